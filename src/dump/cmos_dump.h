@@ -1,0 +1,11 @@
+#ifndef K7TUNE_DUMP_CMOS_DUMP_H
+#define K7TUNE_DUMP_CMOS_DUMP_H
+
+#include "../types.h"
+
+// Two upper-case hex digits of value into out[0] and out[1].
+void HexByte(Byte value, char out[2]);
+// Prints CMOS 0x00-0x7F as sixteen columns, each byte read as it is shown.
+void DumpCmos();
+
+#endif

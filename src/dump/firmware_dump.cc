@@ -1,0 +1,39 @@
+#include "firmware_dump.h"
+
+#include "../front/console.h"
+#include "../machine/machine.h"
+#include "../os/os.h"
+
+namespace {
+
+const char kImageName[] = "bios.bin";
+
+bool Fail(const char* reason) {
+  WriteString("Could not write bios.bin: ");
+  WriteLine(reason);
+  return false;
+}
+
+}  // namespace
+
+bool DumpFirmware() {
+  Text tempName;
+  OsFile file = OsCreateTempFile(tempName);
+  if (file == kNoFile) return Fail(OsErrorText());
+  // Each reason is taken at once: a later call may change what the system
+  // reports.
+  bool ok = WriteFirmwareToFile(file, 0x0000, kFirmwareHalf) &&
+            WriteFirmwareToFile(file, kFirmwareHalf, kFirmwareHalf);
+  const char* reason = ok ? "" : OsErrorText();
+  if (!OsFinishFile(file) && ok) {
+    ok = false;
+    reason = OsErrorText();
+  }
+  if (ok && !OsReplaceFile(CString(tempName), kImageName)) {
+    ok = false;
+    reason = OsErrorText();
+  }
+  if (ok) return true;
+  OsRemoveFile(CString(tempName));
+  return Fail(reason);
+}

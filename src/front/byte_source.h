@@ -1,0 +1,38 @@
+// Forward reading of a file or of standard input in blocks, with the text
+// rules both share: a line ends at CR (an LF right after it belongs to the
+// line end), and the first Ctrl-Z or the physical end ends the data. The
+// end is never consumed: once met, every later read meets it again.
+#ifndef K7TUNE_FRONT_BYTE_SOURCE_H
+#define K7TUNE_FRONT_BYTE_SOURCE_H
+
+#include "../os/os.h"
+#include "../text.h"
+
+const int kSourceBlock = 2048;
+const int kEndOfData = -1;
+const char kCr = 0x0D;
+const char kLf = 0x0A;
+const char kCtrlZ = 0x1A;
+
+struct ByteSource {
+  OsFile file;
+  bool flushOutputFirst;  // the console: show held output before waiting
+  bool ended;             // physical end or read error met
+  bool lfMayFollow;       // a CR was just taken: a following LF is skipped
+  int position;
+  int filled;
+  Byte block[kSourceBlock];
+};
+
+void OpenSource(ByteSource& source, OsFile file, bool flushOutputFirst);
+// The next byte, or kEndOfData at a Ctrl-Z or the end.
+int PeekByte(ByteSource& source);
+void SkipByte(ByteSource& source);
+bool AtEnd(ByteSource& source);
+// Reads the rest of the current line into line (at most 255 characters,
+// the rest of the line is dropped) and moves past its line end.
+void ReadLineInto(ByteSource& source, Text& line);
+// Moves past the next line end, or to the end of the data.
+void SkipLineEnd(ByteSource& source);
+
+#endif

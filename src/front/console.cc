@@ -1,0 +1,131 @@
+#include "console.h"
+
+#include "../os/os.h"
+#include "byte_source.h"
+
+int16_t Answer;
+
+namespace {
+
+const int kOutputHeld = 1024;
+Byte held[kOutputHeld];
+int heldCount;
+
+ByteSource input;
+
+[[noreturn]] void EndRunOnBreak() { EndRun(kExitBreak); }
+
+bool IsSeparator(int c) { return c >= 0x00 && c <= 0x20; }
+
+int DigitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  return v < base ? v : -1;
+}
+
+// Sign, then digits or $ and hex digits, nothing else; false when the
+// word is no number or lies outside -32768..32767.
+bool ParseNumber(const Text& word, int16_t& value) {
+  int i = 0;
+  bool negative = false;
+  if (i < word.length && (word.chars[i] == '+' || word.chars[i] == '-'))
+    negative = word.chars[i++] == '-';
+  int base = 10;
+  if (i < word.length && word.chars[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == word.length) return false;
+  int32_t magnitude = 0;
+  for (; i < word.length; ++i) {
+    int digit = DigitValue(word.chars[i], base);
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > 32768) return false;
+  }
+  if (!negative && magnitude > 32767) return false;
+  value = static_cast<int16_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+}  // namespace
+
+void StartConsole() {
+  OsStartConsole(EndRunOnBreak);
+  OpenSource(input, kStandardInput, true);
+}
+
+void FlushOutput() {
+  // Emptied before the write, so that a break taken inside it does not
+  // write the same bytes twice.
+  int count = heldCount;
+  heldCount = 0;
+  if (count > 0) OsWriteOutput(held, count);
+}
+
+void WriteChars(const char* chars, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (heldCount == kOutputHeld) FlushOutput();
+    held[heldCount++] = static_cast<Byte>(chars[i]);
+  }
+}
+
+void WriteString(const char* s) { WriteChars(s, StringLength(s)); }
+
+void WriteTextOut(const Text& text) { WriteChars(text.chars, text.length); }
+
+void WriteLineEnd() { WriteChars("\r\n", 2); }
+
+void WriteLine(const char* s) {
+  WriteString(s);
+  WriteLineEnd();
+}
+
+AnswerKind AskNumber(const char* prompt) {
+  WriteString(prompt);
+  FlushOutput();
+  Answer = 0;
+  int c;
+  while ((c = PeekByte(input)) != kEndOfData && IsSeparator(c))
+    SkipByte(input);
+  if (c == kEndOfData) return kAnswerEnd;
+  Text word;
+  ClearText(word);
+  bool tooLong = false;
+  while ((c = PeekByte(input)) != kEndOfData && !IsSeparator(c)) {
+    if (!AppendChar(word, static_cast<char>(c))) tooLong = true;
+    SkipByte(input);
+  }
+  SkipLineEnd(input);
+  int16_t value;
+  if (tooLong || !ParseNumber(word, value)) return kAnswerNotNumber;
+  Answer = value;
+  return kAnswerNumber;
+}
+
+bool AskLine(const char* prompt, Text& answer) {
+  WriteString(prompt);
+  FlushOutput();
+  bool ended = AtEnd(input);
+  ReadLineInto(input, answer);
+  return !ended;
+}
+
+void EndRun(int exitCode) {
+  FlushOutput();
+  OsExit(exitCode);
+}
+
+void Fatal(const char* message, int exitCode) {
+  WriteLine(message);
+  EndRun(exitCode);
+}
+
+void ConfirmAndExit() {
+  WriteString("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot");
+  FlushOutput();
+  SkipLineEnd(input);
+  EndRun(kExitDone);
+}

@@ -1,0 +1,41 @@
+// Console conventions: held output, line ends CR LF, the questions put to
+// the user and every end of a run.
+#ifndef K7TUNE_FRONT_CONSOLE_H
+#define K7TUNE_FRONT_CONSOLE_H
+
+#include "../text.h"
+
+const int kExitDone = 0;
+const int kExitFailure = 1;
+const int kExitBreak = 255;
+
+// The working value of the dialogues: the last number answered, then the
+// code a setting mode derives from it.
+extern int16_t Answer;
+
+void StartConsole();
+
+void WriteChars(const char* chars, int count);
+void WriteString(const char* s);
+void WriteTextOut(const Text& text);
+void WriteLineEnd();
+void WriteLine(const char* s);
+// Passes held output on to standard output.
+void FlushOutput();
+
+enum AnswerKind { kAnswerNumber, kAnswerNotNumber, kAnswerEnd };
+
+// Puts the prompt and reads one numeric answer: decimal, or $ and hex, with
+// an optional sign, in -32768..32767. Empty lines are passed over. At the
+// end of input Answer is 0. The rest of the answer's line is discarded.
+AnswerKind AskNumber(const char* prompt);
+// Puts the prompt and reads one line as it stands (at most 255 characters).
+// Returns false at the end of input, where answer is empty.
+bool AskLine(const char* prompt, Text& answer);
+
+[[noreturn]] void EndRun(int exitCode);
+// Writes the message as a line and ends the run.
+[[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);
+[[noreturn]] void ConfirmAndExit();
+
+#endif

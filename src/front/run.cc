@@ -1,0 +1,77 @@
+#include "run.h"
+
+#include "../dump/cmos_dump.h"
+#include "../dump/firmware_dump.h"
+#include "../machine/keyboard.h"
+#include "../machine/machine.h"
+#include "../os/os.h"
+#include "../tables/fsb_settings.h"
+#include "../tables/memory_settings.h"
+#include "console.h"
+
+char BiosVersion[kBiosVersionLength + 1];
+Text ProgramDir;
+
+void FirstWord(const Text& tail, Text& word) {
+  ClearText(word);
+  int i = 0;
+  while (i < tail.length && static_cast<Byte>(tail.chars[i]) <= 0x20) ++i;
+  while (i < tail.length && static_cast<Byte>(tail.chars[i]) > 0x20)
+    AppendChar(word, tail.chars[i++]);
+}
+
+void DirectoryOf(const Text& path, Text& dir) {
+  int end = path.length;
+  while (end > 0 && !OsIsDirSeparator(path.chars[end - 1])) --end;
+  ClearText(dir);
+  for (int i = 0; i < end; ++i) AppendChar(dir, path.chars[i]);
+}
+
+namespace {
+
+void WriteBanner() {
+  WriteLine("k7tune v0.15 by its two authors (for ECS K7S5A boards only)");
+  WriteLine("Greetings to all the members of the K7S5A owners' web forum!");
+  WriteLine("Free software under the GNU GPL version 2, see gpl.txt");
+}
+
+void WriteVersionLine() {
+  WriteString("\nBios version: ");
+  WriteChars(BiosVersion, kBiosVersionLength);
+  WriteLineEnd();
+}
+
+void WriteUsage() {
+  WriteString("\n\r");
+  WriteLine("  /i - run FSB settings");
+  WriteLine("  /m - memory settings(expert mode!)");
+  WriteLine("  /d - dump cmos memory");
+  WriteLine("  /b - dump BIOS at 0xF000");
+}
+
+}  // namespace
+
+void RunProgram() {
+  StartConsole();
+  StartMachine();
+  WriteBanner();
+  ReadBiosVersion(BiosVersion);
+  WriteVersionLine();
+
+  Text path;
+  ClearText(ProgramDir);
+  if (OsProgramPath(path)) DirectoryOf(path, ProgramDir);
+
+  Text tail, mode;
+  OsCommandTail(tail);
+  FirstWord(tail, mode);
+  if (TextEquals(mode, "/d")) {
+    DumpCmos();
+    EndRun(kExitDone);
+  }
+  if (TextEquals(mode, "/b")) EndRun(DumpFirmware() ? kExitDone : kExitFailure);
+  if (TextEquals(mode, "/m")) RunMemorySettings();
+  if (TextEquals(mode, "/i") || ShiftHeld()) RunFsbSettings();
+  WriteUsage();
+  EndRun(kExitDone);
+}

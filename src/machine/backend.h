@@ -1,0 +1,23 @@
+// On a host the board is one of several backends, chosen when the run
+// starts: a simulated board in files, or the real hardware through the OS.
+#ifndef K7TUNE_MACHINE_BACKEND_H
+#define K7TUNE_MACHINE_BACKEND_H
+
+#include "machine.h"
+
+struct MachineBackend {
+  Byte (*readCmos)(Byte index);
+  void (*writeCmos)(Byte index, Byte value);
+  void (*readFirmware)(Word offset, Byte* out, Word count);
+  Byte (*readKeyboardFlags)();
+};
+
+// The board in DIR/cmos.bin, DIR/firmware.bin and DIR/keyboard.bin. A board
+// that is missing or malformed is reported on standard error and ends the
+// run with exit code 1.
+const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile);
+
+// Reports a board that cannot be used, on standard error, and ends the run.
+[[noreturn]] void BoardFailure(const char* what, const char* problem);
+
+#endif

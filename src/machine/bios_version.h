@@ -1,0 +1,10 @@
+#ifndef K7TUNE_MACHINE_BIOS_VERSION_H
+#define K7TUNE_MACHINE_BIOS_VERSION_H
+
+const int kBiosVersionLength = 6;
+
+// The firmware date stamp MM/DD/YY at F000:FFF5 as YYMMDD, bytes taken as
+// they stand. out receives six characters and a terminating NUL.
+void ReadBiosVersion(char out[kBiosVersionLength + 1]);
+
+#endif

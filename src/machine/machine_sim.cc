@@ -1,0 +1,132 @@
+// A simulated board: CMOS RAM in cmos.bin (index = file offset), the F000
+// segment in firmware.bin, the keyboard flag byte in keyboard.bin. Every
+// CMOS access goes to the file at once, as it would go to the RAM.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "backend.h"
+
+namespace {
+
+const int kCmosSize = 128;
+const long kFirmwareSize = 65536;
+
+char cmosPath[4096];
+int cmosFile = -1;
+bool writesDropped;  // cmos.bin without write permission: ports ignore writes
+int traceFile = -1;
+Byte firmware[kFirmwareSize];
+Byte keyboardFlags;
+
+void JoinPath(char* out, size_t size, const char* dir, const char* name) {
+  if (snprintf(out, size, "%s/%s", dir, name) >= static_cast<int>(size))
+    BoardFailure(dir, "directory name too long");
+}
+
+// Opens a board file and checks its size; false when it does not exist.
+bool OpenBoardFile(const char* path, long size, int flags, int& fd) {
+  fd = open(path, flags | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return false;
+  if (fd < 0) BoardFailure(path, strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) != 0) BoardFailure(path, strerror(errno));
+  if (!S_ISREG(st.st_mode)) BoardFailure(path, "not a regular file");
+  if (st.st_size != size) {
+    char problem[80];
+    snprintf(problem, sizeof problem, "must be %ld bytes, is %lld", size,
+             static_cast<long long>(st.st_size));
+    BoardFailure(path, problem);
+  }
+  return true;
+}
+
+void ReadWhole(const char* path, int fd, Byte* out, long size) {
+  long done = 0;
+  while (done < size) {
+    ssize_t n = read(fd, out + done, static_cast<size_t>(size - done));
+    if (n <= 0) BoardFailure(path, n < 0 ? strerror(errno) : "ends early");
+    done += n;
+  }
+}
+
+// The file may have been cut or removed since the board was opened.
+void CheckCmosFile() {
+  struct stat st;
+  if (fstat(cmosFile, &st) != 0) BoardFailure(cmosPath, strerror(errno));
+  if (st.st_nlink == 0) BoardFailure(cmosPath, "removed while in use");
+  if (st.st_size != kCmosSize)
+    BoardFailure(cmosPath, "no longer 128 bytes long");
+}
+
+void Trace(char kind, Byte index, Byte value) {
+  if (traceFile < 0) return;
+  char line[9];
+  snprintf(line, sizeof line, "%c %02X %02X\n", kind, index, value);
+  if (write(traceFile, line, 8) != 8) BoardFailure("K7TUNE_TRACE", strerror(errno));
+}
+
+Byte SimReadCmos(Byte index) {
+  CheckCmosFile();
+  Byte value;
+  if (index >= kCmosSize || pread(cmosFile, &value, 1, index) != 1)
+    BoardFailure(cmosPath, "CMOS read failed");
+  Trace('R', index, value);
+  return value;
+}
+
+void SimWriteCmos(Byte index, Byte value) {
+  Trace('W', index, value);
+  if (writesDropped) return;
+  CheckCmosFile();
+  if (index >= kCmosSize || pwrite(cmosFile, &value, 1, index) != 1)
+    BoardFailure(cmosPath, "CMOS write failed");
+}
+
+void SimReadFirmware(Word offset, Byte* out, Word count) {
+  memcpy(out, firmware + offset, count);
+}
+
+Byte SimReadKeyboardFlags() { return keyboardFlags; }
+
+const MachineBackend kSimulatedBoard = {SimReadCmos, SimWriteCmos,
+                                        SimReadFirmware, SimReadKeyboardFlags};
+
+}  // namespace
+
+const MachineBackend* OpenSimulatedBoard(const char* dir, const char* trace) {
+  struct stat st;
+  if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))
+    BoardFailure(dir, "no such board directory");
+
+  JoinPath(cmosPath, sizeof cmosPath, dir, "cmos.bin");
+  // The mode bits decide, not whether the open succeeds: root may write
+  // any file.
+  writesDropped = stat(cmosPath, &st) == 0 && (st.st_mode & 0222) == 0;
+  if (!OpenBoardFile(cmosPath, kCmosSize, writesDropped ? O_RDONLY : O_RDWR,
+                     cmosFile))
+    BoardFailure(cmosPath, "missing");
+
+  char path[4096];
+  int fd;
+  JoinPath(path, sizeof path, dir, "firmware.bin");
+  if (!OpenBoardFile(path, kFirmwareSize, O_RDONLY, fd))
+    BoardFailure(path, "missing");
+  ReadWhole(path, fd, firmware, kFirmwareSize);
+  close(fd);
+
+  JoinPath(path, sizeof path, dir, "keyboard.bin");
+  if (OpenBoardFile(path, 1, O_RDONLY, fd)) {
+    ReadWhole(path, fd, &keyboardFlags, 1);
+    close(fd);
+  }
+
+  if (trace != nullptr && *trace != '\0') {
+    traceFile = open(trace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (traceFile < 0) BoardFailure(trace, strerror(errno));
+  }
+  return &kSimulatedBoard;
+}

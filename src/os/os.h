@@ -1,0 +1,50 @@
+// The operating-system services the program uses. One implementation per
+// platform (os_posix.cc, os_dos.cc) is linked in; nothing above this layer
+// knows which one it runs on.
+#ifndef K7TUNE_OS_OS_H
+#define K7TUNE_OS_OS_H
+
+#include "../text.h"
+
+typedef int OsFile;
+const OsFile kNoFile = -1;
+const OsFile kStandardInput = 0;
+
+// Sets up the console: standard handles, break handling and device errors.
+// A break request calls onBreak, which ends the run and never returns. A
+// break is only ever taken inside a call of this layer, never between two,
+// so code that makes no such call (a CMOS change) cannot be cut in two.
+void OsStartConsole(void (*onBreak)());
+
+// Writes bytes to standard output; a failure is not reported.
+void OsWriteOutput(const Byte* bytes, int count);
+
+[[noreturn]] void OsExit(int code);
+
+// The command tail as one text (on a host: the arguments joined by blanks).
+void OsCommandTail(Text& tail);
+// The program's own full path; false when the system does not tell it.
+bool OsProgramPath(Text& path);
+bool OsIsDirSeparator(char c);
+
+// Opens an existing file for reading only; kNoFile on failure.
+OsFile OsOpenRead(const char* path);
+// Reads up to count bytes; 0 at the end of the file, -1 on an error.
+int OsReadFile(OsFile file, Byte* buffer, int count);
+void OsCloseFile(OsFile file);
+
+// Creates a new, empty file in the current directory under a name of the
+// system's choosing, written to name. kNoFile on failure.
+OsFile OsCreateTempFile(Text& name);
+// Writes all count bytes, or returns false.
+bool OsWriteFile(OsFile file, const Byte* bytes, int count);
+// Closes a written file, false if its data may not have reached the disk.
+bool OsFinishFile(OsFile file);
+// Puts the file from in place of the file to (which may not exist yet).
+// An existing target without write permission is refused.
+bool OsReplaceFile(const char* from, const char* to);
+void OsRemoveFile(const char* path);
+// What went wrong in the last failed call above, as a short phrase.
+const char* OsErrorText();
+
+#endif

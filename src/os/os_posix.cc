@@ -1,0 +1,191 @@
+// The operating-system layer on POSIX hosts (Linux).
+#include "os.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../front/run.h"
+
+namespace {
+
+int argumentCount;
+char** arguments;
+
+void (*breakHandler)();
+volatile sig_atomic_t breakRequested;
+bool breakTaken;
+sigset_t breakSignals;
+bool inputIsTerminal;
+int lastError;
+
+void NoteBreak(int) { breakRequested = 1; }
+
+// SIGINT and SIGTERM stay blocked while the program works; they are let in
+// only at console reads and writes, where a break may end the run.
+void TakeBreak() {
+  if (!breakRequested || breakTaken) return;
+  breakTaken = true;
+  breakHandler();
+}
+
+void LetBreakIn() {
+  sigprocmask(SIG_UNBLOCK, &breakSignals, nullptr);
+  sigprocmask(SIG_BLOCK, &breakSignals, nullptr);
+  TakeBreak();
+}
+
+bool Failed() {
+  lastError = errno;
+  return false;
+}
+
+// Waits for standard input with the break signals let in, so that a break
+// ends a run that waits at a prompt.
+void WaitForInput() {
+  sigset_t waiting;
+  sigprocmask(SIG_BLOCK, nullptr, &waiting);
+  sigdelset(&waiting, SIGINT);
+  sigdelset(&waiting, SIGTERM);
+  pollfd fd = {0, POLLIN, 0};
+  while (ppoll(&fd, 1, nullptr, &waiting) < 0 && errno == EINTR) TakeBreak();
+  TakeBreak();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  argumentCount = argc;
+  arguments = argv;
+  RunProgram();
+}
+
+void OsStartConsole(void (*onBreak)()) {
+  breakHandler = onBreak;
+  sigemptyset(&breakSignals);
+  sigaddset(&breakSignals, SIGINT);
+  sigaddset(&breakSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &breakSignals, nullptr);
+  struct sigaction action = {};
+  action.sa_handler = NoteBreak;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed pipe makes writes fail instead of ending the process.
+  signal(SIGPIPE, SIG_IGN);
+  inputIsTerminal = isatty(0);
+}
+
+void OsWriteOutput(const Byte* bytes, int count) {
+  while (count > 0) {
+    ssize_t done = write(1, bytes, static_cast<size_t>(count));
+    if (done <= 0) break;
+    bytes += done;
+    count -= static_cast<int>(done);
+  }
+  LetBreakIn();
+}
+
+void OsExit(int code) { _exit(code); }
+
+void OsCommandTail(Text& tail) {
+  ClearText(tail);
+  for (int i = 1; i < argumentCount; ++i) {
+    if (i > 1) AppendChar(tail, ' ');
+    AppendString(tail, arguments[i]);
+  }
+}
+
+bool OsProgramPath(Text& path) {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || n > kTextMax) return false;
+  ClearText(path);
+  for (ssize_t i = 0; i < n; ++i) AppendChar(path, buffer[i]);
+  return true;
+}
+
+bool OsIsDirSeparator(char c) { return c == '/'; }
+
+OsFile OsOpenRead(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+int OsReadFile(OsFile file, Byte* buffer, int count) {
+  if (file == kStandardInput) WaitForInput();
+  ssize_t n;
+  do n = read(file, buffer, static_cast<size_t>(count));
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return -1;
+  // A terminal turns the Enter key into LF; here it stands for the CR that
+  // ends an answer. Input from files and pipes is taken as it is.
+  if (file == kStandardInput && inputIsTerminal)
+    for (ssize_t i = 0; i < n; ++i)
+      if (buffer[i] == '\n') buffer[i] = '\r';
+  return static_cast<int>(n);
+}
+
+void OsCloseFile(OsFile file) { close(file); }
+
+OsFile OsCreateTempFile(Text& name) {
+  SetText(name, "bios.bin.XXXXXX");
+  CString(name);
+  int fd = mkstemp(name.chars);
+  if (fd < 0) {
+    Failed();
+    return kNoFile;
+  }
+  // mkstemp makes the file private; the image is an ordinary file.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
+bool OsWriteFile(OsFile file, const Byte* bytes, int count) {
+  while (count > 0) {
+    ssize_t done = write(file, bytes, static_cast<size_t>(count));
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return Failed();
+    if (done == 0) {
+      errno = ENOSPC;
+      return Failed();
+    }
+    bytes += done;
+    count -= static_cast<int>(done);
+  }
+  return true;
+}
+
+bool OsFinishFile(OsFile file) {
+  bool synced = fsync(file) == 0 || Failed();
+  bool closed = close(file) == 0 || Failed();
+  return synced && closed;
+}
+
+bool OsReplaceFile(const char* from, const char* to) {
+  struct stat st;
+  // Mode bits, not access(): as root every file would pass.
+  if (lstat(to, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return Failed();
+  }
+  return rename(from, to) == 0 || Failed();
+}
+
+void OsRemoveFile(const char* path) { unlink(path); }
+
+const char* OsErrorText() { return strerror(lastError); }

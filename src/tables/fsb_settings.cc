@@ -1,0 +1,92 @@
+#include "fsb_settings.h"
+
+#include "../front/console.h"
+#include "../machine/checksum.h"
+#include "../machine/machine.h"
+#include "bit_pattern.h"
+#include "table_file.h"
+
+FsbPreset FsbPresetTable[kFsbPresets];
+
+namespace {
+
+const Byte kFsbFirstIndex = 0x70;
+
+bool IsInForce(const FsbPreset& preset, const Byte current[3]) {
+  return preset.Cmos70 == current[0] && preset.Cmos71 == current[1] &&
+         preset.Cmos72 == current[2];
+}
+
+void WritePresetList(const Byte current[3]) {
+  for (int n = 0; n < kFsbPresets; ++n) {
+    const FsbPreset& preset = FsbPresetTable[n];
+    char number[2] = {static_cast<char>('1' + n), '.'};
+    WriteChars(number, 2);
+    WriteString(" ");
+    WriteChars(preset.Name, preset.NameLength);
+    if (IsInForce(preset, current)) WriteString(" <-");
+    WriteLineEnd();
+  }
+}
+
+// The preset number, 0 to 9; 0 also at the end of input.
+int AskPresetNumber() {
+  for (;;) {
+    AnswerKind kind = AskNumber("Set FSB(0=none): ");
+    if (kind == kAnswerEnd) return 0;
+    if (kind == kAnswerNumber && Answer >= 0 && Answer <= kFsbPresets)
+      return Answer;
+    WriteLine("Please answer with a number from 0 to 9.");
+  }
+}
+
+}  // namespace
+
+void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
+  Text word;
+  NextWord(line, word);
+  preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
+  for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
+  NextWord(line, word);
+  preset.Cmos70 = ApplyBitPattern(current[0], word);
+  NextWord(line, word);
+  preset.Cmos71 = ApplyBitPattern(current[1], word);
+  // A line that ends after the 0x71 pattern leaves 0x72 as it is.
+  if (line.length == 0) SetText(line, "xxxxxxxx");
+  NextWord(line, word);
+  preset.Cmos72 = ApplyBitPattern(current[2], word);
+}
+
+void RunFsbSettings() {
+  OpenBoardTable("fsball.txt");
+  FindBiosSection();
+  Byte current[3];
+  for (int i = 0; i < 3; ++i)
+    current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
+  for (int n = 0; n < kFsbPresets; ++n) {
+    ReadTableLine();
+    DecodePresetLine(Line, current, FsbPresetTable[n]);
+  }
+  CloseBoardTable();
+
+  WritePresetList(current);
+  Answer = static_cast<int16_t>(AskPresetNumber());
+  if (Answer == 0) Fatal("Exiting..", kExitDone);
+  const FsbPreset& chosen = FsbPresetTable[Answer - 1];
+  WriteString("Seting FSB to ");
+  WriteChars(chosen.Name, chosen.NameLength);
+  WriteLineEnd();
+
+  const Byte values[3] = {chosen.Cmos70, chosen.Cmos71, chosen.Cmos72};
+  CmosChecksum = ReadCmosChecksum();
+  for (int i = 0; i < 3; ++i) {
+    SubtractFromChecksum(current[i]);
+    AddToChecksum(values[i]);
+  }
+  WriteSetupBytes(kFsbFirstIndex, values, 3);
+  // A platform that swallows port writes shows here.
+  if (ReadCmos(kFsbFirstIndex) != chosen.Cmos70)
+    Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "
+          "floppy disk!");
+  ConfirmAndExit();
+}

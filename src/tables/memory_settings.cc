@@ -1,0 +1,93 @@
+#include "memory_settings.h"
+
+#include "../front/console.h"
+#include "../machine/checksum.h"
+#include "../machine/machine.h"
+#include "bit_field.h"
+#include "table_file.h"
+
+namespace {
+
+const Byte kTimingHigh = 0x57;  // TimingWord is CMOS 0x57:0x58
+const int kChoices = 4;
+
+struct NumberQuestion {
+  const char* prompt;
+  const char* hint;
+  int choices;
+  int16_t answers[kChoices];
+  Byte codes[kChoices];
+};
+
+const NumberQuestion kRasPrecharge = {
+    "RAS Precharge time(2, 3, 4): ", "Please answer 2, 3 or 4.", 3,
+    {2, 3, 4}, {1, 0, 2}};
+const NumberQuestion kRasActive = {
+    "RAS Active time(4, 5, 6, 7): ", "Please answer 4, 5, 6 or 7.", 4,
+    {4, 5, 6, 7}, {3, 2, 0, 1}};
+const NumberQuestion kDramTiming = {
+    "DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): ",
+    "Please answer 0, 1, 2 or 3.", 4, {0, 1, 2, 3}, {0, 1, 2, 3}};
+
+// The CAS latency is matched as the whole line, so 2.5 stays a text.
+const char* const kCasAnswers[kChoices] = {"0", "2", "2.5", "3"};
+
+[[noreturn]] void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
+
+// Asks until a listed answer comes, and leaves its code in Answer.
+void AskCodedNumber(const NumberQuestion& q) {
+  for (;;) {
+    AnswerKind kind = AskNumber(q.prompt);
+    if (kind == kAnswerEnd) LeaveWithoutWriting();
+    for (int i = 0; kind == kAnswerNumber && i < q.choices; ++i) {
+      if (Answer == q.answers[i]) {
+        Answer = q.codes[i];
+        return;
+      }
+    }
+    WriteLine(q.hint);
+  }
+}
+
+void AskCasLatency() {
+  for (;;) {
+    Text casAnswer;
+    if (!AskLine("CAS Latency(0=SPD, 2, 2.5, 3): ", casAnswer))
+      LeaveWithoutWriting();
+    for (int i = 0; i < kChoices; ++i) {
+      if (TextEquals(casAnswer, kCasAnswers[i])) {
+        Answer = static_cast<int16_t>(i);
+        return;
+      }
+    }
+    WriteLine("Please answer 0, 2, 2.5 or 3.");
+  }
+}
+
+}  // namespace
+
+void RunMemorySettings() {
+  OpenBoardTable("memall.txt");
+  FindBiosSection();
+  ReadTableLine();
+  Byte timing[2];
+  timing[0] = ReadCmos(kTimingHigh);
+  timing[1] = ReadCmos(kTimingHigh + 1);
+  CmosChecksum = ReadCmosChecksum();
+  SubtractFromChecksum(timing[0]);
+  SubtractFromChecksum(timing[1]);
+
+  AskCodedNumber(kRasPrecharge);
+  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'A');
+  AskCodedNumber(kRasActive);
+  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'B');
+  AskCasLatency();
+  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'C');
+  AskCodedNumber(kDramTiming);
+  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'D');
+
+  AddToChecksum(timing[0]);
+  AddToChecksum(timing[1]);
+  WriteSetupBytes(kTimingHigh, timing, 2);
+  ConfirmAndExit();
+}

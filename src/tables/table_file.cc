@@ -1,0 +1,42 @@
+#include "table_file.h"
+
+#include "../front/byte_source.h"
+#include "../front/console.h"
+#include "../front/run.h"
+#include "../os/os.h"
+
+Text Line;
+
+namespace {
+ByteSource tableFile;
+}
+
+void OpenBoardTable(const char* name) {
+  Text path;
+  ClearText(path);
+  // A directory too long to take the name gives no path at all, never a
+  // shortened one that could name some other file.
+  OsFile file = kNoFile;
+  if (AppendText(path, ProgramDir) && AppendString(path, name))
+    file = OsOpenRead(CString(path));
+  if (file == kNoFile) {
+    WriteString(name);
+    Fatal(" is missing!");
+  }
+  OpenSource(tableFile, file, false);
+}
+
+void FindBiosSection() {
+  ClearText(Line);
+  while (!AtEnd(tableFile) &&
+         FindInText(Line, BiosVersion, kBiosVersionLength) < 0)
+    ReadTableLine();
+  if (AtEnd(tableFile)) Fatal("No luck, your BIOS is not on my list.");
+  WriteString("Picking: ");
+  WriteTextOut(Line);
+  WriteLineEnd();
+}
+
+void ReadTableLine() { ReadLineInto(tableFile, Line); }
+
+void CloseBoardTable() { OsCloseFile(tableFile.file); }

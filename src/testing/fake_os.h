@@ -1,0 +1,28 @@
+// An operating-system layer in memory, for tests of the core: standard
+// input from a string, standard output captured, files in a map, and the
+// end of a run thrown as RunEnded.
+#ifndef K7TUNE_TESTING_FAKE_OS_H
+#define K7TUNE_TESTING_FAKE_OS_H
+
+#include <map>
+#include <string>
+
+struct RunEnded {
+  int code;
+};
+
+struct FakeOs {
+  std::string input;
+  std::string output;
+  std::string commandTail;
+  std::string programPath = "/opt/k7/k7tune";
+  bool programPathKnown = true;
+  std::map<std::string, std::string> files;
+  int readCalls = 0;  // reads of standard input
+};
+
+extern FakeOs fakeOs;
+// Resets the fake and starts the console on it.
+void StartFakeConsole(const std::string& input);
+
+#endif

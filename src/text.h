@@ -1,0 +1,28 @@
+// A text of at most 255 one-byte characters: table lines, answers, paths.
+#ifndef K7TUNE_TEXT_H
+#define K7TUNE_TEXT_H
+
+#include "types.h"
+
+const int kTextMax = 255;
+
+struct Text {
+  int length;
+  char chars[kTextMax + 1];  // one more for the terminator CString adds
+};
+
+void ClearText(Text& text);
+// Appends one character; returns false (and changes nothing) when full.
+bool AppendChar(Text& text, char c);
+// Appends as much of the NUL-terminated string as fits; false if cut.
+bool AppendString(Text& text, const char* s);
+bool AppendText(Text& text, const Text& more);
+void SetText(Text& text, const char* s);
+// Position (from 0) of the first occurrence of the bytes, or -1.
+int FindInText(const Text& text, const char* bytes, int count);
+bool TextEquals(const Text& text, const char* s);
+// The text NUL-terminated, for operating-system calls.
+const char* CString(Text& text);
+int StringLength(const char* s);
+
+#endif
