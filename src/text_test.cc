@@ -1,1 +1,28 @@
+#include "text.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Text, CutsAt255Characters) {
+  Text t{};
+  std::string long_text(300, 'q');
+  EXPECT_FALSE(AppendString(t, long_text.c_str()));
+  EXPECT_EQ(t.length, 255);
+  EXPECT_FALSE(AppendChar(t, 'x'));
+  EXPECT_EQ(t.length, 255);
+  EXPECT_EQ(std::string(CString(t)), std::string(255, 'q'));
+}
+
+TEST(Text, FindsBytesExactly) {
+  Text t;
+  SetText(t, "ab030214cd");
+  EXPECT_EQ(FindInText(t, "030214", 6), 2);
+  EXPECT_EQ(FindInText(t, "ABC", 3), -1);
+  EXPECT_EQ(FindInText(t, "cdx", 3), -1);
+  EXPECT_TRUE(TextEquals(t, "ab030214cd"));
+  EXPECT_FALSE(TextEquals(t, "ab030214c"));
+  const char withNul[] = {'0', '\0', '1'};
+  Text u{3, {'0', '\0', '1'}};
+  EXPECT_EQ(FindInText(u, withNul, 3), 0);
+}

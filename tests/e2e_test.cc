@@ -1,1 +1,487 @@
+// The built program on simulated boards: whole outputs, exit codes, final
+// CMOS bytes and the order of every CMOS access.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kBanner =
+    "k7tune v0.15 by its two authors (for ECS K7S5A boards only)\r\n"
+    "Greetings to all the members of the K7S5A owners' web forum!\r\n"
+    "Free software under the GNU GPL version 2, see gpl.txt\r\n";
+const std::string kHead = kBanner + "\nBios version: 020517\r\n";
+const std::string kUsage =
+    "\n\r  /i - run FSB settings\r\n"
+    "  /m - memory settings(expert mode!)\r\n"
+    "  /d - dump cmos memory\r\n"
+    "  /b - dump BIOS at 0xF000\r\n";
+const std::string kConfirm =
+    "Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot";
+
+const std::string kFsbTable =
+    "; presets for the tests\r\n"
+    "[920101] another board\r\n"
+    "Other 11111111 11111111\r\n"
+    "[020517] test board\r\n"
+    "100MHz 0xx00000 xxxxxxxx\r\n"
+    "133MHz 0xx00110 xxxxxxx1\r\n"
+    "Turbo 1xxxxxxx xxxxxxxx 00000000\r\n"
+    "\r\n"
+    "Same xxxxxxxx xxxxxxxx xxxxxxxx\r\n"
+    "LongName12 00000000 00000000 00000000\r\n"
+    "7 x x x\r\n"
+    "8 x x x\r\n"
+    "Nine 0xxxxxxx\r\n"
+    "Ten 11111111 11111111 11111111\r\n";
+const std::string kFsbList =
+    "Picking: [020517] test board\r\n"
+    "1. 100MHz\r\n"
+    "2. 133MHz <-\r\n"
+    "3. Turbo\r\n"
+    "4.  <-\r\n"
+    "5. Same <-\r\n"
+    "6. LongName\r\n"
+    "7. 7 <-\r\n"
+    "8. 8 <-\r\n"
+    "9. Nine <-\r\n";
+const char kFsbPrompt[] = "Set FSB(0=none): ";
+
+const std::string kMemTable =
+    "; timing layout for the tests\r\n"
+    "[020517] test board\r\n"
+    "xxAAxBBxCCxxxxDD\r\n"
+    "AAAAAAAAAAAAAAAA\r\n";
+const std::string kMemPrompts[] = {
+    "RAS Precharge time(2, 3, 4): ", "RAS Active time(4, 5, 6, 7): ",
+    "CAS Latency(0=SPD, 2, 2.5, 3): ",
+    "DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): "};
+
+// FSB bytes 06 01 80, timing word 4A31, checksum 0C2D.
+std::string StartCmos() {
+  return CmosWith({{0x0E, 0x11}, {0x3E, 0x0C}, {0x3F, 0x2D}, {0x57, 0x4A},
+                   {0x58, 0x31}, {0x70, 0x06}, {0x71, 0x01}, {0x72, 0x80},
+                   {0x7F, 0xEE}});
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.insert(e->d_name);
+  closedir(d);
+  return names;
+}
+
+class K7tune : public testing::Test {
+ protected:
+  void SetUp() override {
+    box.InstallProgram();
+    box.InstallTable("fsball.txt", kFsbTable);
+    box.InstallTable("memall.txt", kMemTable);
+    box.WriteBoard(StartCmos(), Firmware("05/17/02"));
+  }
+  Sandbox box;
+};
+
+TEST_F(K7tune, UsageWithoutAKnownMode) {
+  const std::vector<std::vector<std::string>> argLists = {
+      {}, {"/D"}, {"/x"}, {"d"}, {"-d"}, {"/dx"}, {"", ""}};
+  for (const auto& args : argLists) {
+    Outcome o = box.Run(args, "");
+    EXPECT_EQ(o.out, kHead + kUsage);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.exitCode, 0);
+  }
+  EXPECT_EQ(box.Trace(), "");  // the usage list touches no CMOS byte
+}
+
+TEST_F(K7tune, VersionIsTakenFromTheStampAsItStands) {
+  box.WriteBoard(StartCmos(), Firmware("  /31\x01  "));
+  Outcome o = box.Run({}, "");
+  // YY MM DD: the blank year and month first, the separators skipped.
+  EXPECT_EQ(o.out.substr(kBanner.size(), 23),
+            std::string("\nBios version: ") + "    31" + "\r\n");
+}
+
+TEST_F(K7tune, DumpShowsAllOfCmos) {
+  const std::string dump =
+      "\nCMOS dump\r\n"
+      "     00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n"
+      "----------------------------------------------------\r\n"
+      "00 - 00 00 00 00 00 00 00 00 00 00 00 00 00 00 11 00 \r\n"
+      "10 - 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"
+      "20 - 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"
+      "30 - 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0C 2D \r\n"
+      "40 - 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"
+      "50 - 00 00 00 00 00 00 00 4A 31 00 00 00 00 00 00 00 \r\n"
+      "60 - 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"
+      "70 - 06 01 80 00 00 00 00 00 00 00 00 00 00 00 00 EE \r\n";
+  std::string reads;
+  for (int i = 0; i < 128; ++i) {
+    char line[16];
+    snprintf(line, sizeof line, "R %02X %02X\n", i,
+             static_cast<unsigned char>(StartCmos()[i]));
+    reads += line;
+  }
+  const std::vector<std::vector<std::string>> argLists = {
+      {"/d"}, {" /d"}, {"/d", "x"}, {"\t/d"}};
+  for (const auto& args : argLists) {
+    unlink(box.tracePath().c_str());
+    Outcome o = box.Run(args, "");
+    EXPECT_EQ(o.out, kHead + dump);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(box.Trace(), reads);
+  }
+  EXPECT_EQ(box.Cmos(), StartCmos());
+}
+
+TEST_F(K7tune, FirmwareDumpReplacesBiosBinInTheCurrentDirectory) {
+  const std::string firmware = Firmware("05/17/02");
+  const std::set<std::string> programFiles = Listing(box.programDir());
+  for (const std::string& before : {std::string(), std::string(70000, 'x'),
+                                    std::string(10, 'y')}) {
+    if (!before.empty()) WriteFile(box.workDir() + "/bios.bin", before);
+    Outcome o = box.Run({"/b"}, "");
+    EXPECT_EQ(o.out, kHead);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(ReadFile(box.workDir() + "/bios.bin"), firmware);
+    EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"bios.bin"});
+  }
+  EXPECT_EQ(Listing(box.programDir()), programFiles);
+  EXPECT_EQ(box.Trace(), "");
+  struct stat st;
+  stat((box.workDir() + "/bios.bin").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~static_cast<unsigned>(umask(022)));
+}
+
+TEST_F(K7tune, FailedFirmwareDumpKeepsTheOldFile) {
+  const std::string image = box.workDir() + "/bios.bin";
+  WriteFile(image, "old image");
+  chmod(image.c_str(), 0444);
+  Outcome o = box.Run({"/b"}, "");
+  EXPECT_EQ(o.out, kHead + "Could not write bios.bin: Permission denied\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(ReadFile(image), "old image");
+  EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"bios.bin"});
+
+  chmod(image.c_str(), 0644);
+  unlink(image.c_str());
+  mkdir(image.c_str(), 0755);
+  o = box.Run({"/b"}, "");
+  EXPECT_EQ(o.out, kHead + "Could not write bios.bin: Is a directory\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"bios.bin"});
+}
+
+struct FsbCase {
+  const char* name;
+  std::string input;
+  std::string dialogue;  // after the list
+  int exitCode;
+  std::string cmos;      // final CMOS
+  std::vector<std::string> trace;
+};
+
+const std::vector<std::string> kFsbReads = {"R 70 06", "R 71 01", "R 72 80"};
+
+std::vector<std::string> Plus(std::vector<std::string> a,
+                              const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string Changed(std::initializer_list<std::pair<int, int>> bytes) {
+  std::string cmos = StartCmos();
+  for (const auto& b : bytes) cmos[b.first] = static_cast<char>(b.second);
+  return cmos;
+}
+
+class FsbDialogue : public K7tune, public testing::WithParamInterface<FsbCase> {};
+
+TEST_P(FsbDialogue, ListsChoosesAndWrites) {
+  const FsbCase& c = GetParam();
+  Outcome o = box.Run({"/i"}, c.input);
+  EXPECT_EQ(o.out, kHead + kFsbList + c.dialogue);
+  EXPECT_EQ(o.exitCode, c.exitCode);
+  EXPECT_EQ(box.Cmos(), c.cmos);
+  EXPECT_EQ(box.Trace(), Lines(c.trace));
+}
+
+const std::string kPick = std::string(kFsbPrompt);
+const std::string kRetry = "Please answer with a number from 0 to 9.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FsbDialogue,
+    testing::Values(
+        // 06 01 80 -> 00 01 80: checksum 0C2D - 06 = 0C27.
+        FsbCase{"first", "1\r\n\r\n",
+                kPick + "Seting FSB to 100MHz\r\n" + kConfirm, 0,
+                Changed({{0x70, 0x00}, {0x3E, 0x0C}, {0x3F, 0x27}}),
+                Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 00", "W 71 01",
+                                 "W 72 80", "W 3E 0C", "W 3F 27", "R 70 00"})},
+        // The preset in force is written again; the checksum stays.
+        FsbCase{"in_force", "2\r\n\r\n",
+                kPick + "Seting FSB to 133MHz\r\n" + kConfirm, 0, StartCmos(),
+                Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 06", "W 71 01",
+                                 "W 72 80", "W 3E 0C", "W 3F 2D", "R 70 06"})},
+        // 86 01 00: bit 7 moves from 0x72 to 0x70, the sum stays 0C2D.
+        FsbCase{"third_pattern", "$3\r\n",
+                kPick + "Seting FSB to Turbo\r\n" + kConfirm, 0,
+                Changed({{0x70, 0x86}, {0x72, 0x00}}),
+                Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 86", "W 71 01",
+                                 "W 72 00", "W 3E 0C", "W 3F 2D", "R 70 86"})},
+        FsbCase{"long_name_cut", "6\r\n",
+                kPick + "Seting FSB to LongName\r\n" + kConfirm, 0,
+                Changed({{0x70, 0x00}, {0x71, 0x00}, {0x72, 0x00},
+                         {0x3E, 0x0B}, {0x3F, 0xA6}}),
+                Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 00", "W 71 00",
+                                 "W 72 00", "W 3E 0B", "W 3F A6", "R 70 00"})},
+        FsbCase{"none", "0\r\n", kPick + "Exiting..\r\n", 0, StartCmos(),
+                kFsbReads},
+        FsbCase{"end_of_input", "", kPick + "Exiting..\r\n", 0, StartCmos(),
+                kFsbReads},
+        FsbCase{"ctrl_z", "\x1a" "1\r\n", kPick + "Exiting..\r\n", 0,
+                StartCmos(), kFsbReads},
+        // Refused answers are asked again; nothing is written for them.
+        FsbCase{"refused_then_none", "10\r\n65537\r\nx\r\n-1\r\n2.5\r\n0\r\n",
+                kPick + kRetry + kPick + kRetry + kPick + kRetry + kPick +
+                    kRetry + kPick + kRetry + kPick + "Exiting..\r\n",
+                0, StartCmos(), kFsbReads},
+        FsbCase{"refused_then_end", "10\r\n",
+                kPick + kRetry + kPick + "Exiting..\r\n", 0, StartCmos(),
+                kFsbReads}),
+    [](const testing::TestParamInfo<FsbCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(K7tune, FsbWriteThatDoesNotTakeIsReported) {
+  chmod((box.boardDir() + "/cmos.bin").c_str(), 0444);
+  Outcome o = box.Run({"/i"}, "1\r\n");
+  EXPECT_EQ(o.out, kHead + kFsbList + kPick +
+                       "Seting FSB to 100MHz\r\n"
+                       "Terminated, Win2k/XP users are advised to use "
+                       "DOS/win9x startup floppy disk!\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Cmos(), StartCmos());
+  EXPECT_EQ(box.Trace(),
+            Lines(Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 00", "W 71 01",
+                                   "W 72 80", "W 3E 0C", "W 3F 27",
+                                   "R 70 06"})));
+}
+
+TEST_F(K7tune, ShiftKeyChoosesTheFsbDialogueOnlyWithoutAMode) {
+  const std::string keyboard = box.boardDir() + "/keyboard.bin";
+  const std::string list = kFsbList + kPick + "Exiting..\r\n";
+  const struct {
+    int flags;
+    std::vector<std::string> args;
+    std::string after;  // output after the version line
+  } cases[] = {
+      {0x02, {}, list},         {0x01, {}, list},
+      {0x03, {"/x"}, list},     {0x04, {}, kUsage},
+      {0x40, {}, kUsage},       {0xFC, {}, kUsage},
+  };
+  for (const auto& c : cases) {
+    WriteFile(keyboard, std::string(1, static_cast<char>(c.flags)));
+    Outcome o = box.Run(c.args, "0\r\n");
+    EXPECT_EQ(o.out, kHead + c.after) << c.flags;
+    EXPECT_EQ(o.exitCode, 0);
+  }
+  WriteFile(keyboard, "\x02");
+  Outcome o = box.Run({"/m"}, "");
+  EXPECT_EQ(o.out, kHead + "Picking: [020517] test board\r\n" + kMemPrompts[0] +
+                       "Exiting..\r\n");
+}
+
+struct MemCase {
+  const char* name;
+  std::string input;
+  std::string dialogue;
+  std::string cmos;
+  bool written;
+};
+
+class MemoryDialogue : public K7tune,
+                       public testing::WithParamInterface<MemCase> {};
+
+TEST_P(MemoryDialogue, AsksFourTimingsAndWrites) {
+  const MemCase& c = GetParam();
+  Outcome o = box.Run({"/m"}, c.input);
+  EXPECT_EQ(o.out, kHead + "Picking: [020517] test board\r\n" + c.dialogue);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(box.Cmos(), c.cmos);
+  std::vector<std::string> trace = {"R 57 4A", "R 58 31", "R 3F 2D", "R 3E 0C"};
+  if (c.written) {
+    char line[4][8];
+    snprintf(line[0], 8, "W 57 %02X", static_cast<unsigned char>(c.cmos[0x57]));
+    snprintf(line[1], 8, "W 58 %02X", static_cast<unsigned char>(c.cmos[0x58]));
+    snprintf(line[2], 8, "W 3E %02X", static_cast<unsigned char>(c.cmos[0x3E]));
+    snprintf(line[3], 8, "W 3F %02X", static_cast<unsigned char>(c.cmos[0x3F]));
+    trace.insert(trace.end(), {line[0], line[1], line[2], line[3]});
+  }
+  EXPECT_EQ(box.Trace(), Lines(trace));
+}
+
+const std::string kAllPrompts =
+    kMemPrompts[0] + kMemPrompts[1] + kMemPrompts[2] + kMemPrompts[3];
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MemoryDialogue,
+    testing::Values(
+        // 4A31 with A=2 (4), B=1 (7), C=2 (2.5), D=3: 6AB3; checksum
+        // 0C2D - 4A - 31 + 6A + B3 = 0CCF.
+        MemCase{"all_fields", "4\r\n7\r\n2.5\r\n3\r\n\r\n",
+                kAllPrompts + kConfirm,
+                Changed({{0x57, 0x6A}, {0x58, 0xB3}, {0x3E, 0x0C}, {0x3F, 0xCF}}),
+                true},
+        // 3, 6, 0, 0 are code 0 for every field:
+        // 0100 1010 0011 0001 -> 0100 1000 0011 0000 = 4830; 0C2D - 3 = 0C2A.
+        MemCase{"all_zero_codes", "3\r\n6\r\n0\r\n0\r\n",
+                kAllPrompts + kConfirm,
+                Changed({{0x57, 0x48}, {0x58, 0x30}, {0x3E, 0x0C}, {0x3F, 0x2A}}),
+                true},
+        // Answers that give the old bytes write the old bytes back.
+        // 4A31: A=00 (3), B=01 (7), C=00 (0), D=01 (1).
+        MemCase{"old_bytes_back", "3\r\n7\r\n0\r\n1\r\n", kAllPrompts + kConfirm,
+                StartCmos(), true},
+        MemCase{"refused_answers", "5\r\n2\r\n8\r\n$5\r\n2.50\r\n 2.5\r\n2\r\n4\r\n3\r\n",
+                kMemPrompts[0] + "Please answer 2, 3 or 4.\r\n" + kMemPrompts[0] +
+                    kMemPrompts[1] + "Please answer 4, 5, 6 or 7.\r\n" +
+                    kMemPrompts[1] + kMemPrompts[2] +
+                    "Please answer 0, 2, 2.5 or 3.\r\n" + kMemPrompts[2] +
+                    "Please answer 0, 2, 2.5 or 3.\r\n" + kMemPrompts[2] +
+                    kMemPrompts[3] + "Please answer 0, 1, 2 or 3.\r\n" +
+                    kMemPrompts[3] + kConfirm,
+                // A=1 (2), B=2 (5), C=1 (2), D=3: 0101 1100 0111 0011 = 5C73;
+                // 0C2D - 4A - 31 + 5C + 73 = 0C81.
+                Changed({{0x57, 0x5C}, {0x58, 0x73}, {0x3E, 0x0C}, {0x3F, 0x81}}),
+                true},
+        MemCase{"end_before_last", "4\r\n7\r\n2.5\r\n",
+                kAllPrompts + "Exiting..\r\n", StartCmos(), false},
+        MemCase{"end_at_cas", "4\r\n7\r\n", kMemPrompts[0] + kMemPrompts[1] +
+                    kMemPrompts[2] + "Exiting..\r\n", StartCmos(), false},
+        MemCase{"end_at_once", "", kMemPrompts[0] + "Exiting..\r\n",
+                StartCmos(), false}),
+    [](const testing::TestParamInfo<MemCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(K7tune, TableFailuresEndBeforeAnyCmosAccess) {
+  const struct {
+    const char* mode;
+    const char* table;
+    std::string content;  // empty: no such file
+    std::string message;
+  } cases[] = {
+      {"/i", "fsball.txt", "", "fsball.txt is missing!\r\n"},
+      {"/m", "memall.txt", "", "memall.txt is missing!\r\n"},
+      {"/i", "fsball.txt", "[920101]\r\nx\r\n",
+       "No luck, your BIOS is not on my list.\r\n"},
+      {"/m", "memall.txt", "020517\r\n",
+       "No luck, your BIOS is not on my list.\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = box.programDir() + "/" + c.table;
+    unlink(path.c_str());
+    if (!c.content.empty()) box.InstallTable(c.table, c.content);
+    Outcome o = box.Run({c.mode}, "1\r\n");
+    EXPECT_EQ(o.out, kHead + c.message);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(box.Trace(), "");
+  }
+  // A directory where the table should be is no table.
+  unlink((box.programDir() + "/fsball.txt").c_str());
+  mkdir((box.programDir() + "/fsball.txt").c_str(), 0755);
+  EXPECT_EQ(box.Run({"/i"}, "").out, kHead + "fsball.txt is missing!\r\n");
+}
+
+TEST_F(K7tune, RenamedProgramFindsItsTables) {
+  box.InstallProgram("k7");
+  Outcome o = box.Run({"/i"}, "0\r\n");
+  EXPECT_EQ(o.out, kHead + kFsbList + kPick + "Exiting..\r\n");
+}
+
+TEST_F(K7tune, BadBoardIsReportedBeforeAnything) {
+  const std::string cmos = box.boardDir() + "/cmos.bin";
+  const std::string firmware = box.boardDir() + "/firmware.bin";
+  const std::string keyboard = box.boardDir() + "/keyboard.bin";
+  const struct {
+    std::string cmos, firmware, keyboard;  // "-" for no such file
+    std::string err;
+  } cases[] = {
+      {"-", Firmware("05/17/02"), "-", "k7tune: " + cmos + ": missing\n"},
+      {std::string(127, '\0'), Firmware("05/17/02"), "-",
+       "k7tune: " + cmos + ": must be 128 bytes, is 127\n"},
+      {StartCmos(), "-", "-", "k7tune: " + firmware + ": missing\n"},
+      {StartCmos(), std::string(65537, '\0'), "-",
+       "k7tune: " + firmware + ": must be 65536 bytes, is 65537\n"},
+      {StartCmos(), Firmware("05/17/02"), "",
+       "k7tune: " + keyboard + ": must be 1 bytes, is 0\n"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [path, content] :
+         {std::pair{cmos, c.cmos}, {firmware, c.firmware}, {keyboard, c.keyboard}}) {
+      unlink(path.c_str());
+      if (content != "-") WriteFile(path, content);
+    }
+    Outcome o = box.Run({"/d"}, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.exitCode, 1);
+  }
+}
+
+TEST_F(K7tune, NoBoardMeansNoHardwareAccess) {
+  Outcome o = box.Run({"/d"}, "", false);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "k7tune: no hardware access: this build reaches only a simulated "
+            "board; set K7TUNE_BOARD to its directory\n");
+  EXPECT_EQ(o.exitCode, 1);
+}
+
+// A break at a prompt ends the run at once with 255 and writes nothing.
+TEST_F(K7tune, BreakAtAPromptEndsTheRun) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    for (const char* mode : {"/i", "/m"}) {
+      unlink(box.tracePath().c_str());
+      int input;
+      pid_t pid = box.Start({mode}, input);
+      std::string answers = std::string(mode) == "/m" ? "4\r\n7\r\n" : "";
+      if (write(input, answers.data(), answers.size()) < 0) FAIL();
+      std::string prompt = std::string(mode) == "/m" ? kMemPrompts[2] : kPick;
+      for (int i = 0; i < 500; ++i) {
+        std::string out = ReadFile(box.root() + "/stdout");
+        if (out.size() >= prompt.size() &&
+            out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0)
+          break;
+        usleep(10000);
+      }
+      kill(pid, sig);
+      Outcome o = box.Wait(pid);
+      close(input);
+      EXPECT_EQ(o.exitCode, 255) << mode << " " << sig;
+      EXPECT_EQ(o.out.substr(o.out.size() - prompt.size()), prompt);
+      EXPECT_EQ(box.Cmos(), StartCmos());
+      EXPECT_EQ(box.Trace().find('W'), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

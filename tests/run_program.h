@@ -1,0 +1,62 @@
+// Runs the built k7tune the way a user does: its own folder with its tables,
+// a simulated board, bytes on standard input; everything it leaves is kept.
+#ifndef K7TUNE_TESTS_RUN_PROGRAM_H
+#define K7TUNE_TESTS_RUN_PROGRAM_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+bool Exists(const std::string& path);
+
+struct Outcome {
+  int exitCode = -1;  // 128 + n when killed by signal n
+  std::string out;
+  std::string err;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  const std::string& root() const { return root_; }
+  // Where the program and its tables live, and the current directory.
+  std::string programDir() const { return root_ + "/bin"; }
+  std::string workDir() const { return root_ + "/work"; }
+  std::string boardDir() const { return root_ + "/board"; }
+  std::string tracePath() const { return root_ + "/trace"; }
+
+  // Installs the program under a name, with the given tables beside it.
+  void InstallProgram(const std::string& name = "k7tune");
+  void InstallTable(const std::string& name, const std::string& content);
+  void WriteBoard(const std::string& cmos, const std::string& firmware);
+
+  std::string Cmos() const;
+  std::string Trace() const;
+
+  // Runs the installed program in workDir with K7TUNE_BOARD and K7TUNE_TRACE
+  // set (unless board is false).
+  Outcome Run(const std::vector<std::string>& args, const std::string& input,
+              bool board = true) const;
+  // Starts it with standard input on a pipe that stays open; the caller
+  // signals it and collects it with Wait.
+  pid_t Start(const std::vector<std::string>& args, int& inputPipe) const;
+  Outcome Wait(pid_t pid) const;
+
+  std::string programName = "k7tune";
+
+ private:
+  pid_t Spawn(const std::vector<std::string>& args, int inputFd,
+              bool board) const;
+  std::string root_;
+};
+
+// A firmware image whose date stamp at 0xFFF5 is the given MM/DD/YY.
+std::string Firmware(const std::string& stamp);
+// 128 CMOS bytes: zero but for the given index/value pairs.
+std::string CmosWith(std::initializer_list<std::pair<int, int>> bytes);
+
+#endif
