@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs into a temporary prefix and runs the installed program through
+# its bin/ link on a simulated board: it must find the tables beside its
+# real file in libexec/k7tune.
+set -euo pipefail
+build=$1
+source_dir=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+
+[ -L "$tmp/prefix/bin/k7tune" ]
+for f in libexec/k7tune/k7tune libexec/k7tune/fsball.txt \
+         libexec/k7tune/memall.txt libexec/k7tune/gpl.txt \
+         share/man/man8/k7tune.8 share/doc/k7tune/README.md \
+         share/doc/k7tune/tables.txt share/doc/k7tune/gpl.txt; do
+  [ -f "$tmp/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+
+mkdir "$tmp/board" "$tmp/work"
+cp "$source_dir/boards/demo/cmos.bin" "$source_dir/boards/demo/firmware.bin" "$tmp/board/"
+cd "$tmp/work"
+actual=$(printf '0\r\n' | K7TUNE_BOARD="$tmp/board" "$tmp/prefix/bin/k7tune" /i | od -An -c)
+expected=$( { printf '%s\r\n' \
+  "k7tune v0.15 by its two authors (for ECS K7S5A boards only)" \
+  "Greetings to all the members of the K7S5A owners' web forum!" \
+  "Free software under the GNU GPL version 2, see gpl.txt"
+  printf '\nBios version: 030214\r\n'
+  printf '%s\r\n' "Picking: [030214] k7tune demo board" "1. 100MHz" "2. 105MHz" \
+    "3. 110MHz" "4. 115MHz" "5. 120MHz" "6. 124MHz" "7. 133MHz <-" \
+    "8. 140MHz" "9. 150MHz"
+  printf 'Set FSB(0=none): Exiting..\r\n'; } | od -An -c)
+[ "$actual" = "$expected" ] || { echo "installed program's output differs"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
+
+# The manual renders.
+MANWIDTH=80 man -l "$tmp/prefix/share/man/man8/k7tune.8" > "$tmp/man.txt" 2>"$tmp/man.err"
+[ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; exit 1; }
+grep -q "Press \[Enter\] to continue" "$tmp/man.txt"
+echo "installed tree works"
