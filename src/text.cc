@@ -26,10 +26,16 @@ void SetText(Text& text, const char* s) {
 }
 
 int FindInText(const Text& text, const char* bytes, int count) {
-  for (int start = 0; start + count <= text.length; ++start) {
-    int i = 0;
-    while (i < count && text.chars[start + i] == bytes[i]) ++i;
-    if (i == count) return start;
+  if (count == 0) return 0;
+  const char* start = text.chars;
+  const char* last = text.chars + text.length - count;
+  while (start <= last) {
+    start = static_cast<const char*>(
+        __builtin_memchr(start, bytes[0], last - start + 1));
+    if (start == nullptr) return -1;
+    if (__builtin_memcmp(start, bytes, count) == 0)
+      return static_cast<int>(start - text.chars);
+    ++start;
   }
   return -1;
 }

@@ -26,3 +26,19 @@ TEST(Text, FindsBytesExactly) {
   Text u{3, {'0', '\0', '1'}};
   EXPECT_EQ(FindInText(u, withNul, 3), 0);
 }
+
+// Every offset, with decoys that share the first characters.
+TEST(Text, FindsTheFirstWholeOccurrenceAtAnyOffset) {
+  for (int length = 6; length <= 40; ++length) {
+    for (int at = 0; at + 6 <= length; ++at) {
+      std::string s(length, '0');
+      for (int i = 0; i < length; i += 3) s[i] = '3';  // "0302" decoys
+      s.replace(at, 6, "030214");
+      Text t;
+      SetText(t, s.c_str());
+      int expected = static_cast<int>(s.find("030214"));
+      EXPECT_EQ(FindInText(t, "030214", 6), expected) << s;
+      EXPECT_LE(expected, at);
+    }
+  }
+}

@@ -2,8 +2,11 @@
 
 #include "console.h"
 
-void OpenSource(ByteSource& source, OsFile file, bool flushOutputFirst) {
+void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
+                bool flushOutputFirst) {
   source.file = file;
+  source.block = block;
+  source.capacity = capacity;
   source.flushOutputFirst = flushOutputFirst;
   source.ended = false;
   source.lfMayFollow = false;
@@ -14,30 +17,34 @@ void OpenSource(ByteSource& source, OsFile file, bool flushOutputFirst) {
 // The LF after a CR is dropped here, when the next byte is wanted, and not
 // when the CR is taken: looking ahead at once would wait for the user's
 // next line before the next prompt had been shown.
-int PeekByte(ByteSource& source) {
+int PeekByteSlowly(ByteSource& source) {
   for (;;) {
     if (source.position == source.filled && !source.ended) {
       if (source.flushOutputFirst) FlushOutput();
-      int got = OsReadFile(source.file, source.block, kSourceBlock);
+      int got = OsReadFile(source.file, source.block, source.capacity);
       // A read error ends the data like the physical end, so every loop
       // over the source comes to an end.
-      if (got <= 0) {
+      source.position = 0;
+      source.filled = got > 0 ? got : 0;
+      source.ended = got <= 0;
+      // The data ends in front of the first Ctrl-Z: found once per block,
+      // the loops over the block need not look for it.
+      const void* ctrlZ = __builtin_memchr(source.block, kCtrlZ, source.filled);
+      if (ctrlZ != nullptr) {
+        source.filled = static_cast<int>(static_cast<const Byte*>(ctrlZ) -
+                                         source.block);
         source.ended = true;
-      } else {
-        source.position = 0;
-        source.filled = got;
       }
     }
     if (source.position == source.filled) return kEndOfData;
-    Byte c = source.block[source.position];
     if (source.lfMayFollow) {
       source.lfMayFollow = false;
-      if (c == kLf) {
+      if (source.block[source.position] == kLf) {
         ++source.position;
         continue;
       }
     }
-    return c == kCtrlZ ? kEndOfData : c;
+    return source.block[source.position];
   }
 }
 
@@ -47,22 +54,45 @@ void SkipByte(ByteSource& source) {
 
 bool AtEnd(ByteSource& source) { return PeekByte(source) == kEndOfData; }
 
+namespace {
+
+// The number of bytes in front of the first CR, or count. A section may stand
+// at the end of a table of many megabytes: memchr is the fastest search that
+// each platform has.
+int ScanToLineEnd(const Byte* bytes, int count) {
+  const void* cr = __builtin_memchr(bytes, kCr, count);
+  return cr ? static_cast<int>(static_cast<const Byte*>(cr) - bytes) : count;
+}
+
+}  // namespace
+
 void ReadLineInto(ByteSource& source, Text& line) {
   ClearText(line);
-  int c;
-  while (line.length < kTextMax && (c = PeekByte(source)) != kEndOfData &&
-         c != kCr) {
-    AppendChar(line, static_cast<char>(c));
-    SkipByte(source);
+  while (line.length < kTextMax && PeekByte(source) != kEndOfData) {
+    const Byte* from = source.block + source.position;
+    int count = source.filled - source.position;
+    if (count > kTextMax - line.length) count = kTextMax - line.length;
+    int taken = ScanToLineEnd(from, count);
+    __builtin_memcpy(line.chars + line.length, from, taken);
+    line.length += taken;
+    source.position += taken;
+    if (taken < count) {  // at the CR
+      ++source.position;
+      source.lfMayFollow = true;
+      return;
+    }
   }
   SkipLineEnd(source);
 }
 
 void SkipLineEnd(ByteSource& source) {
-  int c;
-  while ((c = PeekByte(source)) != kEndOfData) {
-    SkipByte(source);
-    if (c == kCr) {
+  while (PeekByte(source) != kEndOfData) {
+    int i = source.position +
+            ScanToLineEnd(source.block + source.position,
+                          source.filled - source.position);
+    source.position = i;
+    if (i < source.filled) {  // at the CR
+      ++source.position;
       source.lfMayFollow = true;
       return;
     }

@@ -8,7 +8,6 @@
 #include "../os/os.h"
 #include "../text.h"
 
-const int kSourceBlock = 2048;
 const int kEndOfData = -1;
 const char kCr = 0x0D;
 const char kLf = 0x0A;
@@ -17,16 +16,23 @@ const char kCtrlZ = 0x1A;
 struct ByteSource {
   OsFile file;
   bool flushOutputFirst;  // the console: show held output before waiting
-  bool ended;             // physical end or read error met
+  bool ended;             // a Ctrl-Z, the physical end or a read error met
   bool lfMayFollow;       // a CR was just taken: a following LF is skipped
   int position;
-  int filled;
-  Byte block[kSourceBlock];
+  int filled;  // bytes of the block before the end of the data
+  int capacity;
+  Byte* block;  // the owner's buffer of capacity bytes
 };
 
-void OpenSource(ByteSource& source, OsFile file, bool flushOutputFirst);
+void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
+                bool flushOutputFirst);
+int PeekByteSlowly(ByteSource& source);
 // The next byte, or kEndOfData at a Ctrl-Z or the end.
-int PeekByte(ByteSource& source);
+inline int PeekByte(ByteSource& source) {
+  if (source.position < source.filled && !source.lfMayFollow)
+    return source.block[source.position];
+  return PeekByteSlowly(source);
+}
 void SkipByte(ByteSource& source);
 bool AtEnd(ByteSource& source);
 // Reads the rest of the current line into line (at most 255 characters,

@@ -11,6 +11,8 @@ const int kOutputHeld = 1024;
 Byte held[kOutputHeld];
 int heldCount;
 
+// Answers are short; a block of input is a few lines at most.
+Byte inputBlock[512];
 ByteSource input;
 
 [[noreturn]] void EndRunOnBreak() { EndRun(kExitBreak); }
@@ -54,7 +56,7 @@ bool ParseNumber(const Text& word, int16_t& value) {
 
 void StartConsole() {
   OsStartConsole(EndRunOnBreak);
-  OpenSource(input, kStandardInput, true);
+  OpenSource(input, kStandardInput, inputBlock, sizeof inputBlock, true);
 }
 
 void FlushOutput() {

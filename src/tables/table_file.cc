@@ -8,8 +8,10 @@
 Text Line;
 
 namespace {
+// Large blocks: the section may stand at the end of a table of megabytes.
+Byte tableBlock[32768];
 ByteSource tableFile;
-}
+}  // namespace
 
 void OpenBoardTable(const char* name) {
   Text path;
@@ -23,7 +25,7 @@ void OpenBoardTable(const char* name) {
     WriteString(name);
     Fatal(" is missing!");
   }
-  OpenSource(tableFile, file, false);
+  OpenSource(tableFile, file, tableBlock, sizeof tableBlock, false);
 }
 
 void FindBiosSection() {
