@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The DOS package: layout, 8.3 upper-case names, DOS text files, and the
+program in it being the one built. Usage: dos_package_test.py DOS-BUILD-DIR"""
+import io
+import os
+import re
+import subprocess
+import sys
+import unittest
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = None
+NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&-]{1,8}(\.[A-Z0-9_$~!#%&-]{1,3})?$")
+
+LAYOUT = [
+    "APPINFO/K7TUNE.LSM",
+    "BIN/K7TUNE.COM",
+    "BIN/FSBALL.TXT",
+    "BIN/MEMALL.TXT",
+    "DOC/K7TUNE/K7TUNE.TXT",
+    "DOC/K7TUNE/TABLES.TXT",
+    "DOC/K7TUNE/GPL.TXT",
+    "SOURCE/K7TUNE/SOURCES.ZIP",
+]
+
+
+class DosPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        out = subprocess.run([os.path.join(ROOT, "dist", "make-dos-package"), BUILD],
+                             check=True, capture_output=True, text=True).stdout
+        cls.path = out.strip()
+        cls.zip = zipfile.ZipFile(cls.path)
+
+    def test_name_and_layout(self):
+        self.assertEqual(os.path.basename(self.path), "k7tune-0.15-dos.zip")
+        self.assertEqual(self.zip.namelist(), LAYOUT)
+        for name in self.zip.namelist():
+            for part in name.split("/"):
+                self.assertRegex(part, NAME_83, name)
+
+    def test_program_is_the_built_one(self):
+        with open(os.path.join(BUILD, "K7TUNE.COM"), "rb") as f:
+            self.assertEqual(self.zip.read("BIN/K7TUNE.COM"), f.read())
+
+    def test_tables_are_the_shipped_ones(self):
+        for name in ("fsball.txt", "memall.txt"):
+            with open(os.path.join(ROOT, "tables", name), "rb") as f:
+                self.assertEqual(self.zip.read("BIN/" + name.upper()), f.read())
+
+    def test_texts_have_dos_line_ends_and_short_lines(self):
+        for name in self.zip.namelist():
+            if not name.endswith((".TXT", ".LSM")):
+                continue
+            data = self.zip.read(name)
+            self.assertTrue(data.endswith(b"\r\n"), name)
+            self.assertNotRegex(data, rb"[^\r]\n|\r[^\n]", name)
+            self.assertEqual(data.decode("ascii").count("\t"), 0, name)
+            if name.startswith("DOC/"):
+                for line in data.split(b"\r\n"):
+                    self.assertLessEqual(len(line), 79, name)
+
+    def test_description(self):
+        lsm = self.zip.read("APPINFO/K7TUNE.LSM").decode("ascii").split("\r\n")
+        self.assertEqual(lsm[0], "Begin3")
+        fields = {l.split(":", 1)[0] for l in lsm if re.match(r"^[A-Z][\w-]+:", l)}
+        for field in ("Title", "Version", "Entered-date", "Description",
+                      "Keywords", "Author", "Platforms", "Copying-policy"):
+            self.assertIn(field, fields)
+        self.assertIn("Version:        0.15", lsm)
+        self.assertEqual(lsm[-2:], ["End", ""])
+
+    def test_manual_is_the_rendered_man_page(self):
+        text = self.zip.read("DOC/K7TUNE/K7TUNE.TXT").decode("ascii")
+        self.assertIn("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot",
+                      text.replace("\r\n", " "))
+        self.assertNotRegex(text, "\x08")  # no overstrike left by groff
+
+    def test_sources_hold_the_tree(self):
+        sources = zipfile.ZipFile(io.BytesIO(self.zip.read("SOURCE/K7TUNE/SOURCES.ZIP")))
+        names = set(sources.namelist())
+        for name in ("src/front/run.cc", "CMakeLists.txt", "tables/fsball.txt",
+                     "doc/k7tune.8", "gpl.txt"):
+            self.assertIn("k7tune-0.15/" + name, names)
+
+
+if __name__ == "__main__":
+    BUILD = sys.argv.pop(1)
+    unittest.main()
