@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+"""Runs the static k7tune on real (emulated) hardware: one QEMU guest on
+SeaBIOS, booted headless under TCG from Debian's kernel and a busybox
+initramfs, runs every case of tests/guest/init against its own CMOS RAM and
+firmware and sends the results back on its second serial port. The host then
+checks them, and replays the guest's setting runs on a simulated board built
+from the guest's own dump and firmware: the outputs and the final CMOS must
+be the same bytes.
+
+Exit code 0: every check passed; 1: a check failed; 77: the tools for the
+guest are missing on this machine (never under CI, where .ci/run installs
+them).
+"""
+import argparse
+import io
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tarfile
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+SEABIOS = "/usr/share/seabios/bios-256k.bin"
+SKIP = 77
+# What the clock itself changes between two dumps of one boot: its time and
+# date (0x00-0x09), its update-in-progress flag (bit 7 of status register A,
+# 0x0A) and its interrupt flags (status register C, 0x0C), which it sets
+# every second and every read of them clears.
+CLOCK_BYTES = set(range(0x00, 0x0A)) | {0x0C}
+CLOCK_BITS = {0x0A: 0x80}
+
+ANSWERS = {
+    # preset 7, then Enter at the closing prompt
+    "i.txt": b"7\r\n\r\n",
+    # RAS precharge 4, RAS active 7, CAS 2.5, DRAM timing 3, Enter
+    "m.txt": b"4\r\n7\r\n2.5\r\n3\r\n\r\n",
+    "i-other.txt": b"3\r\n\r\n",
+}
+FSB_CHOICE = 7
+MEMORY_CODES = {"A": 2, "B": 1, "C": 2, "D": 3}
+
+failures = []
+
+
+def check(ok, what, detail=""):
+    print(("  ok    " if ok else "  FAIL  ") + what)
+    if not ok:
+        if detail:
+            print("        " + detail.replace("\n", "\n        "))
+        failures.append(what)
+    return ok
+
+
+# ---- what the guest needs -------------------------------------------------
+
+def is_static(path):
+    try:
+        out = subprocess.run(["readelf", "-l", path], capture_output=True,
+                             text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return False
+    return "INTERP" not in out
+
+
+def find_tools(args):
+    missing = []
+    qemu = shutil.which("qemu-system-x86_64")
+    if qemu is None:
+        missing.append("qemu-system-x86_64 (package qemu-system-x86)")
+    if not os.path.isfile(SEABIOS):
+        missing.append(SEABIOS + " (package seabios)")
+    busybox = "/bin/busybox"
+    if not (os.path.isfile(busybox) and is_static(busybox)):
+        missing.append("a static /bin/busybox (package busybox-static)")
+    kernel = None
+    if not missing:
+        fetch = subprocess.run([os.path.join(SOURCE, "tools",
+                                             "fetch-guest-kernel")],
+                               capture_output=True, text=True)
+        if fetch.returncode == 0:
+            kernel = os.path.join(SOURCE, fetch.stdout.strip())
+        else:
+            why = (fetch.stderr.strip().splitlines() or ["failed"])[-1]
+            missing.append("Debian's kernel package (tools/fetch-guest-kernel: "
+                           + why + ")")
+    return qemu, busybox, kernel, missing
+
+
+# ---- the initramfs ---------------------------------------------------------
+
+class Cpio:
+    """A newc archive, the initramfs format; nodes need no root to make."""
+
+    def __init__(self):
+        self.data = io.BytesIO()
+        self.inode = 1
+
+    def add(self, name, mode, body=b"", rdev=(0, 0)):
+        name_bytes = name.encode() + b"\0"
+        fields = [self.inode, mode, 0, 0, 1, 0, len(body), 0, 0, rdev[0],
+                  rdev[1], len(name_bytes), 0]
+        self.inode += 1
+        header = b"070701" + b"".join(b"%08X" % f for f in fields)
+        self.data.write(header + name_bytes)
+        self.pad()
+        self.data.write(body)
+        self.pad()
+
+    def pad(self):
+        self.data.write(b"\0" * (-self.data.tell() % 4))
+
+    def finish(self):
+        self.add("TRAILER!!!", 0)
+        return self.data.getvalue()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def make_initramfs(busybox, k7tune):
+    cpio = Cpio()
+    for d in ["bin", "dev", "proc", "sys", "tmp", "etc", "k7tune", "answers"]:
+        cpio.add(d, 0o40755)
+    cpio.add("dev/console", 0o20600, rdev=(5, 1))
+    cpio.add("init", 0o100755, read(os.path.join(HERE, "init")))
+    cpio.add("bin/busybox", 0o100755, read(busybox))
+    cpio.add("etc/passwd", 0o100644,
+             b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n")
+    cpio.add("etc/group", 0o100644, b"root:x:0:\nnogroup:x:65534:\n")
+    cpio.add("k7tune/k7tune", 0o100755, read(k7tune))
+    for table in ["fsball.txt", "memall.txt"]:
+        cpio.add("k7tune/" + table, 0o100644,
+                 read(os.path.join(SOURCE, "tables", table)))
+    for name, body in ANSWERS.items():
+        cpio.add("answers/" + name, 0o100644, body)
+    return cpio.finish()
+
+
+# ---- the boot --------------------------------------------------------------
+
+class Qmp:
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.file = self.sock.makefile("rwb")
+        self.file.readline()  # greeting
+        self.call("qmp_capabilities")
+
+    def call(self, command, **arguments):
+        self.file.write(json.dumps({"execute": command,
+                                    "arguments": arguments}).encode() + b"\n")
+        self.file.flush()
+        while True:
+            reply = json.loads(self.file.readline())
+            if "return" in reply:
+                return reply["return"]
+            if "error" in reply:
+                raise RuntimeError(command + ": " + str(reply["error"]))
+
+    def shift(self, down):
+        self.call("input-send-event", events=[{"type": "key", "data": {
+            "down": down, "key": {"type": "qcode", "data": "shift"}}}])
+
+    def type_keys(self, *keys):
+        for key in keys:
+            self.call("send-key", keys=[{"type": "qcode", "data": key}])
+            time.sleep(0.05)
+
+
+def boot(qemu, kernel, initramfs, work, timeout):
+    results = os.path.join(work, "results.tar")
+    qmp_path = os.path.join(work, "qmp.sock")
+    command = [
+        qemu, "-machine", "pc", "-accel", "tcg", "-m", "256", "-nographic",
+        "-no-reboot", "-bios", SEABIOS, "-kernel", kernel,
+        "-initrd", initramfs,
+        # Without the kernel's own RTC driver nothing else in the guest
+        # touches the CMOS ports while the cases run.
+        "-append", "console=ttyS0 quiet panic=-1 initcall_blacklist=cmos_init",
+        "-rtc", "base=2000-01-01T00:00:00,clock=vm",
+        "-monitor", "none", "-serial", "stdio",
+        "-serial", "file:" + results,
+        "-qmp", "unix:%s,server=on,wait=off" % qmp_path,
+    ]
+    log = []
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    qmp = None
+
+    def steer():
+        nonlocal qmp
+        for raw in proc.stdout:
+            line = raw.decode("latin-1").rstrip("\r\n")
+            log.append(line)
+            if "guest: hold shift" in line:
+                qmp = qmp or Qmp(qmp_path)
+                qmp.shift(True)
+                proc.stdin.write(b"go\n")
+                proc.stdin.flush()
+            elif "guest: answer prompt" in line:
+                qmp.shift(False)
+                qmp.type_keys("0", "ret")
+
+    steering = threading.Thread(target=steer, daemon=True)
+    steering.start()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        log.append("(killed after %d s)" % timeout)
+    steering.join(timeout=5)
+    with open(os.path.join(work, "console.log"), "w") as f:
+        f.write("\n".join(log) + "\n")
+    out = {}
+    try:
+        with tarfile.open(results) as tar:
+            for member in tar.getmembers():
+                if member.isfile():
+                    out[os.path.normpath(member.name)] = \
+                        tar.extractfile(member).read()
+    except (OSError, tarfile.TarError) as e:
+        log.append("(no results: %s)" % e)
+    return out, log
+
+
+# ---- CMOS dumps ------------------------------------------------------------
+
+def dump_lines(cmos):
+    """The CMOS table as k7tune prints it, built here on its own."""
+    text = "\nCMOS dump\r\n     " + "".join("%02X " % c for c in range(16))
+    text += "\r\n" + "-" * 52
+    for row in range(8):
+        text += "\r\n%02X - " % (row * 16)
+        text += "".join("%02X " % b for b in cmos[row * 16:row * 16 + 16])
+    return (text + "\r\n").encode()
+
+
+def parse_dump(output):
+    """The 128 bytes of a /d output's table, or None if it is not one."""
+    if len(output) < 561:
+        return None
+    table = output[-561:]
+    try:
+        cmos = bytearray()
+        for row in table.split(b"\r\n")[3:11]:
+            cmos += bytes(int(v, 16) for v in row[5:].split())
+    except ValueError:
+        return None
+    if len(cmos) != 128 or dump_lines(cmos) != table:
+        return None
+    return cmos
+
+
+def differences(a, b):
+    return ["%02X: %02X->%02X" % (i, a[i], b[i]) for i in range(128)
+            if i not in CLOCK_BYTES and
+            (a[i] ^ b[i]) & ~CLOCK_BITS.get(i, 0) & 0xFF]
+
+
+# ---- the expected changes, worked out here from the tables ----------------
+
+def section_lines(table, version):
+    lines = read(os.path.join(SOURCE, "tables", table)).split(b"\r\n")
+    for n, line in enumerate(lines):
+        if version.encode() in line:
+            return lines[n + 1:]
+    raise AssertionError("no section %s in %s" % (version, table))
+
+
+def apply_pattern(value, pattern):
+    for i, ch in enumerate(pattern[:8]):
+        mask = 0x80 >> i
+        if ch == ord("0"):
+            value &= ~mask
+        elif ch == ord("1"):
+            value |= mask
+    return value
+
+
+def expected_after_fsb(before, version):
+    words = section_lines("fsball.txt", version)[FSB_CHOICE - 1].split(b" ")
+    patterns = (words[1:4] + [b"xxxxxxxx"])[:3]
+    after = bytearray(before)
+    for index, pattern in zip((0x70, 0x71, 0x72), patterns):
+        after[index] = apply_pattern(before[index], pattern)
+    return with_checksum(before, after, (0x70, 0x71, 0x72))
+
+
+def expected_after_memory(before, version):
+    template = section_lines("memall.txt", version)[0]
+    word = before[0x57] << 8 | before[0x58]
+    for letter, code in MEMORY_CODES.items():
+        p = template.index(letter.encode()) + 1  # two letters, at p and p+1
+        for k in range(2):
+            bit = 1 << (16 - (p + 1 - k))
+            word = word | bit if code >> k & 1 else word & ~bit
+    after = bytearray(before)
+    after[0x57], after[0x58] = word >> 8, word & 0xFF
+    return with_checksum(before, after, (0x57, 0x58))
+
+
+def with_checksum(before, after, changed):
+    total = before[0x3E] << 8 | before[0x3F]
+    for i in changed:
+        total = (total - before[i] + after[i]) & 0xFFFF
+    after[0x3E], after[0x3F] = total >> 8, total & 0xFF
+    return after
+
+
+# ---- the same runs on a simulated board ------------------------------------
+
+def run_on_board(host_k7tune, work, name, cmos, firmware, answers, mode):
+    folder = os.path.join(work, "sim-" + name)
+    board = os.path.join(folder, "board")
+    os.makedirs(board)
+    shutil.copy(host_k7tune, folder)
+    for table in ["fsball.txt", "memall.txt"]:
+        shutil.copy(os.path.join(SOURCE, "tables", table), folder)
+    with open(os.path.join(board, "cmos.bin"), "wb") as f:
+        f.write(cmos)
+    with open(os.path.join(board, "firmware.bin"), "wb") as f:
+        f.write(firmware)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
+    env["K7TUNE_BOARD"] = board
+    run = subprocess.run([os.path.join(folder, "k7tune"), mode],
+                         input=answers, capture_output=True, env=env,
+                         cwd=folder, timeout=30)
+    return run, read(os.path.join(board, "cmos.bin"))
+
+
+# ---- the checks ------------------------------------------------------------
+
+def check_results(out, host_k7tune, work):
+    def rc(name):
+        return out.get(name + ".rc", b"").strip().decode() or "(none)"
+
+    print("Firmware (/b)")
+    image = out.get("b/bios.bin", b"")
+    check(rc("b") == "0" and out.get("b.err") == b"", "/b ends with exit 0")
+    check(len(image) == 65536, "bios.bin is 65,536 bytes",
+          "it is %d" % len(image))
+    check(image[0xFFF5:0xFFFD] == b"06/23/99",
+          "date stamp 06/23/99 at F000:FFF5", repr(image[0xFFF5:0xFFFD]))
+    shipped = read(SEABIOS)[-65536:]
+    changed = [i for i in range(min(len(image), 65536))
+               if image[i] != shipped[i]]
+    # SeaBIOS keeps a little run-time data in its F segment.
+    check(image == out.get("mem.bin"),
+          "bios.bin is the segment that dd reads from /dev/mem")
+    # SeaBIOS builds its run-time tables ($PIR, _MP_, RSDP, SMBIOS) into
+    # the F segment and relocates some of its code: those bytes cannot be
+    # known from the file. Its entry, date stamp and model byte can.
+    check(len(image) == 65536 and len(changed) <= 65536 // 20 and
+          image[0xFFF0:0xFFFF] == shipped[0xFFF0:0xFFFF],
+          "bios.bin is the last 64 KiB of %s but for %d run-time bytes, "
+          "F000:FFF0-FFFE equal" % (os.path.basename(SEABIOS), len(changed)),
+          "offsets: " + " ".join("%04X" % i for i in changed[:40]))
+    version = (image[0xFFFB:0xFFFD] + image[0xFFF5:0xFFF7]
+               + image[0xFFF8:0xFFFA]).decode("latin-1")
+
+    print("CMOS dump (/d)")
+    dumps = {}
+    for name in ["d0", "d1", "d2", "d3"]:
+        output = out.get(name + ".out", b"")
+        dumps[name] = parse_dump(output)
+        check(rc(name) == "0" and out.get(name + ".err") == b"" and
+              dumps[name] is not None,
+              "%s: exit 0, a 561-byte table after the banner" % name,
+              "exit %s, %d bytes, stderr %r" % (rc(name), len(output),
+                                                out.get(name + ".err")))
+    if any(d is None for d in dumps.values()) or len(image) != 65536:
+        return
+    print("  guest CMOS at boot: " + dumps["d0"].hex(" ").upper())
+    sim, _ = run_on_board(host_k7tune, work, "d", dumps["d0"], image, b"",
+                          "/d")
+    check(sim.stdout == out["d0.out"],
+          "the guest's /d is the simulated board's /d, byte for byte")
+    check(b"\nBios version: " + version.encode() + b"\r\n" in out["d0.out"]
+          and version == "990623", "version line shows 990623")
+
+    print("FSB presets (/i) and memory timings (/m)")
+    settings = [("i", "/i", "d0", "d1", expected_after_fsb, "i.txt"),
+                ("m", "/m", "d1", "d2", expected_after_memory, "m.txt")]
+    for name, mode, before, after, expect, answers in settings:
+        want = expect(dumps[before], version)
+        check(rc(name) == "0" and out.get(name + ".err") == b"",
+              "%s ends with exit 0" % mode,
+              "exit %s, stderr %r" % (rc(name), out.get(name + ".err")))
+        diff = differences(want, dumps[after])
+        check(not diff, "%s changed exactly the expected bytes, checksum "
+              "0x3E/0x3F included (%s)" % (mode, ", ".join(
+                  differences(dumps[before], dumps[after])) or "none"),
+              "unexpected: " + ", ".join(diff))
+        sim, sim_cmos = run_on_board(host_k7tune, work, name, dumps[before],
+                                     image, ANSWERS[answers], mode)
+        check(sim.returncode == 0 and sim.stdout == out.get(name + ".out"),
+              "%s: the simulated board's output is the guest's, byte for byte"
+              % mode, "guest:\n%r\nsimulated:\n%r" % (out.get(name + ".out"),
+                                                      sim.stdout))
+        diff = differences(sim_cmos, dumps[after])
+        check(not diff, "%s: the simulated board's final CMOS is the guest's "
+              "(clock aside)" % mode, ", ".join(diff))
+
+    print("Refusals")
+    denied = b"k7tune: /dev/port: Permission denied; run k7tune as root\n"
+    for name, mode in [("nr_d", "/d"), ("nr_i", "/i"), ("nr_b", "/b")]:
+        check(out.get(name + ".out") == b"" and out.get(name + ".err") == denied
+              and rc(name) == "1", "not root, %s: one line, exit 1" % mode,
+              "exit %s, stdout %r, stderr %r" % (rc(name), out.get(name + ".out"),
+                                                 out.get(name + ".err")))
+    check("nr/bios.bin" not in out, "not root, /b: no bios.bin")
+    rawio = (b"k7tune: /dev/port: Operation not permitted; run k7tune as "
+             b"root\n")
+    check(out.get("nr_open.out") == b"" and out.get("nr_open.err") == rawio
+          and rc("nr_open") == "1",
+          "not root, /dev/port open to all: one line, exit 1",
+          "exit %s, stderr %r" % (rc("nr_open"), out.get("nr_open.err")))
+    diff = differences(dumps["d2"], dumps["d3"])
+    check(not diff, "the refused runs wrote nothing", ", ".join(diff))
+    locked = (b"k7tune: /dev/port: Operation not permitted; the kernel "
+              b"refuses it to root (lockdown): boot without lockdown, or use "
+              b"the DOS build\n")
+    check(b"[integrity]" in out.get("lockdown.state", b"") and
+          out.get("lockdown.out") == b"" and
+          out.get("lockdown.err") == locked and rc("lockdown") == "1",
+          "root under kernel lockdown: one line, exit 1",
+          "state %r, exit %s, stderr %r" % (out.get("lockdown.state"),
+                                            rc("lockdown"),
+                                            out.get("lockdown.err")))
+
+    print("Shift keys on a virtual console")
+    usage, _ = run_on_board(host_k7tune, work, "usage", dumps["d2"], image,
+                            b"", "")
+    check(rc("vc") == "0" and out.get("vc.out") == usage.stdout,
+          "no Shift down: the usage list",
+          "exit %s, stdout %r" % (rc("vc"), out.get("vc.out")))
+    shifted, _ = run_on_board(host_k7tune, work, "shift", dumps["d3"], image,
+                              b"0\r", "/i")
+    check(rc("vcs") == str(shifted.returncode) and
+          out.get("vcs.out") == shifted.stdout,
+          "Shift held: the FSB dialogue, answered 0 on the console",
+          "exit %s, stdout %r\nwanted %r" % (rc("vcs"), out.get("vcs.out"),
+                                              shifted.stdout))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--static", required=True, help="static k7tune")
+    parser.add_argument("--host", required=True, help="host k7tune")
+    parser.add_argument("--timeout", type=int, default=100)
+    args = parser.parse_args()
+
+    qemu, busybox, kernel, missing = find_tools(args)
+    if missing:
+        print("guest test: missing " + "; ".join(missing))
+        if os.environ.get("CI"):
+            print("guest test: FAILED (CI installs these; see .ci/run)")
+            return 1
+        print("guest test: SKIPPED (install them, as .ci/run does, to run it)")
+        return SKIP
+    if not is_static(args.static):
+        print("guest test: %s is not statically linked" % args.static)
+        return 1
+
+    started = time.monotonic()
+    work = tempfile.mkdtemp(prefix="k7tune-guest-")
+    initramfs = os.path.join(work, "initramfs.cpio")
+    with open(initramfs, "wb") as f:
+        f.write(make_initramfs(busybox, args.static))
+    out, log = boot(qemu, kernel, initramfs, work, args.timeout)
+    booted = time.monotonic() - started
+    print("guest test: boot and cases took %.1f s" % booted)
+    if out.get("complete") != b"done\n":
+        print("guest test: FAILED: the guest sent no complete results; "
+              "its console said:")
+        print("\n".join(log[-40:]))
+        return 1
+    check_results(out, args.host, work)
+    total = time.monotonic() - started
+    if failures:
+        print("guest test: %d check(s) failed; files kept in %s"
+              % (len(failures), work))
+        return 1
+    shutil.rmtree(work)
+    print("guest test: all checks passed in %.1f s" % total)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
