@@ -46,10 +46,13 @@ FSB_CHOICE = 7
 MEMORY_CODES = {"A": 2, "B": 1, "C": 2, "D": 3}
 
 failures = []
+passes = []
 
 
 def check(ok, what, detail=""):
     print(("  ok    " if ok else "  FAIL  ") + what)
+    if ok:
+        passes.append(what)
     if not ok:
         if detail:
             print("        " + detail.replace("\n", "\n        "))
@@ -486,6 +489,7 @@ def main():
         return 1
     check_results(out, args.host, work)
     total = time.monotonic() - started
+    print("guest: %d passed, %d failed" % (len(passes), len(failures)))
     if failures:
         print("guest test: %d check(s) failed; files kept in %s"
               % (len(failures), work))
