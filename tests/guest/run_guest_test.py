@@ -63,12 +63,19 @@ def check(ok, what, detail=""):
 # ---- what the guest needs -------------------------------------------------
 
 def is_static(path):
+    """True for an x86-64 ELF program without a program interpreter."""
     try:
-        out = subprocess.run(["readelf", "-l", path], capture_output=True,
-                             text=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError):
+        elf = read(path)
+    except OSError:
         return False
-    return "INTERP" not in out
+    if elf[:5] != b"\x7fELF\x02":
+        return False
+    phoff = int.from_bytes(elf[0x20:0x28], "little")
+    size = int.from_bytes(elf[0x36:0x38], "little")
+    count = int.from_bytes(elf[0x38:0x3A], "little")
+    PT_INTERP = 3
+    return all(int.from_bytes(elf[phoff + i * size:phoff + i * size + 4],
+                              "little") != PT_INTERP for i in range(count))
 
 
 def find_tools(args):
