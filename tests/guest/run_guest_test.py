@@ -12,29 +12,20 @@ guest are missing on this machine (never under CI, where .ci/run installs
 them).
 """
 import argparse
-import io
-import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
-import tarfile
 import tempfile
-import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-SEABIOS = "/usr/share/seabios/bios-256k.bin"
-SKIP = 77
-# What the clock itself changes between two dumps of one boot: its time and
-# date (0x00-0x09), its update-in-progress flag (bit 7 of status register A,
-# 0x0A) and its interrupt flags (status register C, 0x0C), which it sets
-# every second and every read of them clears.
-CLOCK_BYTES = set(range(0x00, 0x0A)) | {0x0C}
-CLOCK_BITS = {0x0A: 0x80}
+from cmos_model import (differences, expected_after_fsb,
+                        expected_after_memory, parse_dump)
+from files import SOURCE, read
+from initramfs import make_initramfs
+from qemu_boot import SEABIOS, boot
 
+SKIP = 77
 ANSWERS = {
     # preset 7, then Enter at the closing prompt
     "i.txt": b"7\r\n\r\n",
@@ -100,230 +91,6 @@ def find_tools(args):
             missing.append("Debian's kernel package (tools/fetch-guest-kernel: "
                            + why + ")")
     return qemu, busybox, kernel, missing
-
-
-# ---- the initramfs ---------------------------------------------------------
-
-class Cpio:
-    """A newc archive, the initramfs format; nodes need no root to make."""
-
-    def __init__(self):
-        self.data = io.BytesIO()
-        self.inode = 1
-
-    def add(self, name, mode, body=b"", rdev=(0, 0)):
-        name_bytes = name.encode() + b"\0"
-        fields = [self.inode, mode, 0, 0, 1, 0, len(body), 0, 0, rdev[0],
-                  rdev[1], len(name_bytes), 0]
-        self.inode += 1
-        header = b"070701" + b"".join(b"%08X" % f for f in fields)
-        self.data.write(header + name_bytes)
-        self.pad()
-        self.data.write(body)
-        self.pad()
-
-    def pad(self):
-        self.data.write(b"\0" * (-self.data.tell() % 4))
-
-    def finish(self):
-        self.add("TRAILER!!!", 0)
-        return self.data.getvalue()
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def make_initramfs(busybox, k7tune):
-    cpio = Cpio()
-    for d in ["bin", "dev", "proc", "sys", "tmp", "etc", "k7tune", "answers"]:
-        cpio.add(d, 0o40755)
-    cpio.add("dev/console", 0o20600, rdev=(5, 1))
-    cpio.add("init", 0o100755, read(os.path.join(HERE, "init")))
-    cpio.add("bin/busybox", 0o100755, read(busybox))
-    cpio.add("etc/passwd", 0o100644,
-             b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n")
-    cpio.add("etc/group", 0o100644, b"root:x:0:\nnogroup:x:65534:\n")
-    cpio.add("k7tune/k7tune", 0o100755, read(k7tune))
-    for table in ["fsball.txt", "memall.txt"]:
-        cpio.add("k7tune/" + table, 0o100644,
-                 read(os.path.join(SOURCE, "tables", table)))
-    for name, body in ANSWERS.items():
-        cpio.add("answers/" + name, 0o100644, body)
-    return cpio.finish()
-
-
-# ---- the boot --------------------------------------------------------------
-
-class Qmp:
-    def __init__(self, path):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(path)
-        self.file = self.sock.makefile("rwb")
-        self.file.readline()  # greeting
-        self.call("qmp_capabilities")
-
-    def call(self, command, **arguments):
-        self.file.write(json.dumps({"execute": command,
-                                    "arguments": arguments}).encode() + b"\n")
-        self.file.flush()
-        while True:
-            reply = json.loads(self.file.readline())
-            if "return" in reply:
-                return reply["return"]
-            if "error" in reply:
-                raise RuntimeError(command + ": " + str(reply["error"]))
-
-    def shift(self, down):
-        self.call("input-send-event", events=[{"type": "key", "data": {
-            "down": down, "key": {"type": "qcode", "data": "shift"}}}])
-
-    def type_keys(self, *keys):
-        for key in keys:
-            self.call("send-key", keys=[{"type": "qcode", "data": key}])
-            time.sleep(0.05)
-
-
-def boot(qemu, kernel, initramfs, work, timeout):
-    results = os.path.join(work, "results.tar")
-    qmp_path = os.path.join(work, "qmp.sock")
-    command = [
-        qemu, "-machine", "pc", "-accel", "tcg", "-m", "256", "-nographic",
-        "-no-reboot", "-bios", SEABIOS, "-kernel", kernel,
-        "-initrd", initramfs,
-        # Without the kernel's own RTC driver nothing else in the guest
-        # touches the CMOS ports while the cases run.
-        "-append", "console=ttyS0 quiet panic=-1 initcall_blacklist=cmos_init",
-        "-rtc", "base=2000-01-01T00:00:00,clock=vm",
-        "-monitor", "none", "-serial", "stdio",
-        "-serial", "file:" + results,
-        "-qmp", "unix:%s,server=on,wait=off" % qmp_path,
-    ]
-    log = []
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    qmp = None
-
-    def steer():
-        nonlocal qmp
-        for raw in proc.stdout:
-            line = raw.decode("latin-1").rstrip("\r\n")
-            log.append(line)
-            if "guest: hold shift" in line:
-                qmp = qmp or Qmp(qmp_path)
-                qmp.shift(True)
-                proc.stdin.write(b"go\n")
-                proc.stdin.flush()
-            elif "guest: answer prompt" in line:
-                qmp.shift(False)
-                qmp.type_keys("0", "ret")
-
-    steering = threading.Thread(target=steer, daemon=True)
-    steering.start()
-    try:
-        proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        log.append("(killed after %d s)" % timeout)
-    steering.join(timeout=5)
-    with open(os.path.join(work, "console.log"), "w") as f:
-        f.write("\n".join(log) + "\n")
-    out = {}
-    try:
-        with tarfile.open(results) as tar:
-            for member in tar.getmembers():
-                if member.isfile():
-                    out[os.path.normpath(member.name)] = \
-                        tar.extractfile(member).read()
-    except (OSError, tarfile.TarError) as e:
-        log.append("(no results: %s)" % e)
-    return out, log
-
-
-# ---- CMOS dumps ------------------------------------------------------------
-
-def dump_lines(cmos):
-    """The CMOS table as k7tune prints it, built here on its own."""
-    text = "\nCMOS dump\r\n     " + "".join("%02X " % c for c in range(16))
-    text += "\r\n" + "-" * 52
-    for row in range(8):
-        text += "\r\n%02X - " % (row * 16)
-        text += "".join("%02X " % b for b in cmos[row * 16:row * 16 + 16])
-    return (text + "\r\n").encode()
-
-
-def parse_dump(output):
-    """The 128 bytes of a /d output's table, or None if it is not one."""
-    if len(output) < 561:
-        return None
-    table = output[-561:]
-    try:
-        cmos = bytearray()
-        for row in table.split(b"\r\n")[3:11]:
-            cmos += bytes(int(v, 16) for v in row[5:].split())
-    except ValueError:
-        return None
-    if len(cmos) != 128 or dump_lines(cmos) != table:
-        return None
-    return cmos
-
-
-def differences(a, b):
-    return ["%02X: %02X->%02X" % (i, a[i], b[i]) for i in range(128)
-            if i not in CLOCK_BYTES and
-            (a[i] ^ b[i]) & ~CLOCK_BITS.get(i, 0) & 0xFF]
-
-
-# ---- the expected changes, worked out here from the tables ----------------
-
-def section_lines(table, version):
-    lines = read(os.path.join(SOURCE, "tables", table)).split(b"\r\n")
-    for n, line in enumerate(lines):
-        if version.encode() in line:
-            return lines[n + 1:]
-    raise AssertionError("no section %s in %s" % (version, table))
-
-
-def apply_pattern(value, pattern):
-    for i, ch in enumerate(pattern[:8]):
-        mask = 0x80 >> i
-        if ch == ord("0"):
-            value &= ~mask
-        elif ch == ord("1"):
-            value |= mask
-    return value
-
-
-def expected_after_fsb(before, version):
-    words = section_lines("fsball.txt", version)[FSB_CHOICE - 1].split(b" ")
-    patterns = (words[1:4] + [b"xxxxxxxx"])[:3]
-    after = bytearray(before)
-    for index, pattern in zip((0x70, 0x71, 0x72), patterns):
-        after[index] = apply_pattern(before[index], pattern)
-    return with_checksum(before, after, (0x70, 0x71, 0x72))
-
-
-def expected_after_memory(before, version):
-    template = section_lines("memall.txt", version)[0]
-    word = before[0x57] << 8 | before[0x58]
-    for letter, code in MEMORY_CODES.items():
-        p = template.index(letter.encode()) + 1  # two letters, at p and p+1
-        for k in range(2):
-            bit = 1 << (16 - (p + 1 - k))
-            word = word | bit if code >> k & 1 else word & ~bit
-    after = bytearray(before)
-    after[0x57], after[0x58] = word >> 8, word & 0xFF
-    return with_checksum(before, after, (0x57, 0x58))
-
-
-def with_checksum(before, after, changed):
-    total = before[0x3E] << 8 | before[0x3F]
-    for i in changed:
-        total = (total - before[i] + after[i]) & 0xFFFF
-    after[0x3E], after[0x3F] = total >> 8, total & 0xFF
-    return after
 
 
 # ---- the same runs on a simulated board ------------------------------------
@@ -398,10 +165,11 @@ def check_results(out, host_k7tune, work):
           and version == "990623", "version line shows 990623")
 
     print("FSB presets (/i) and memory timings (/m)")
-    settings = [("i", "/i", "d0", "d1", expected_after_fsb, "i.txt"),
-                ("m", "/m", "d1", "d2", expected_after_memory, "m.txt")]
-    for name, mode, before, after, expect, answers in settings:
-        want = expect(dumps[before], version)
+    settings = [
+        ("i", "/i", "d0", "d1", expected_after_fsb, FSB_CHOICE, "i.txt"),
+        ("m", "/m", "d1", "d2", expected_after_memory, MEMORY_CODES, "m.txt")]
+    for name, mode, before, after, expect, given, answers in settings:
+        want = expect(dumps[before], version, given)
         check(rc(name) == "0" and out.get(name + ".err") == b"",
               "%s ends with exit 0" % mode,
               "exit %s, stderr %r" % (rc(name), out.get(name + ".err")))
@@ -485,7 +253,7 @@ def main():
     work = tempfile.mkdtemp(prefix="k7tune-guest-")
     initramfs = os.path.join(work, "initramfs.cpio")
     with open(initramfs, "wb") as f:
-        f.write(make_initramfs(busybox, args.static))
+        f.write(make_initramfs(busybox, args.static, ANSWERS))
     out, log = boot(qemu, kernel, initramfs, work, args.timeout)
     booted = time.monotonic() - started
     print("guest test: boot and cases took %.1f s" % booted)
