@@ -447,15 +447,6 @@ TEST_F(K7tune, BadBoardIsReportedBeforeAnything) {
   }
 }
 
-TEST_F(K7tune, NoBoardMeansNoHardwareAccess) {
-  Outcome o = box.Run({"/d"}, "", false);
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "k7tune: no hardware access: this build reaches only a simulated "
-            "board; set K7TUNE_BOARD to its directory\n");
-  EXPECT_EQ(o.exitCode, 1);
-}
-
 // A break at a prompt ends the run at once with 255 and writes nothing.
 TEST_F(K7tune, BreakAtAPromptEndsTheRun) {
   for (int sig : {SIGINT, SIGTERM}) {

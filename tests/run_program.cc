@@ -63,8 +63,7 @@ void Sandbox::WriteBoard(const std::string& cmos, const std::string& firmware) {
 std::string Sandbox::Cmos() const { return ReadFile(boardDir() + "/cmos.bin"); }
 std::string Sandbox::Trace() const { return ReadFile(tracePath()); }
 
-pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd,
-                     bool board) const {
+pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
   std::string program = programDir() + "/" + programName;
   pid_t pid = fork();
   if (pid != 0) return pid;
@@ -74,12 +73,8 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd,
   dup2(out, 1);
   dup2(err, 2);
   if (chdir(workDir().c_str()) != 0) _exit(126);
-  unsetenv("K7TUNE_BOARD");
-  unsetenv("K7TUNE_TRACE");
-  if (board) {
-    setenv("K7TUNE_BOARD", boardDir().c_str(), 1);
-    setenv("K7TUNE_TRACE", tracePath().c_str(), 1);
-  }
+  setenv("K7TUNE_BOARD", boardDir().c_str(), 1);
+  setenv("K7TUNE_TRACE", tracePath().c_str(), 1);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -98,11 +93,11 @@ Outcome Sandbox::Wait(pid_t pid) const {
 }
 
 Outcome Sandbox::Run(const std::vector<std::string>& args,
-                     const std::string& input, bool board) const {
+                     const std::string& input) const {
   std::string inputPath = root_ + "/stdin";
   WriteFile(inputPath, input);
   int fd = open(inputPath.c_str(), O_RDONLY);
-  pid_t pid = Spawn(args, fd, board);
+  pid_t pid = Spawn(args, fd);
   close(fd);
   return Wait(pid);
 }
@@ -110,7 +105,7 @@ Outcome Sandbox::Run(const std::vector<std::string>& args,
 pid_t Sandbox::Start(const std::vector<std::string>& args, int& inputPipe) const {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  pid_t pid = Spawn(args, fds[0], true);
+  pid_t pid = Spawn(args, fds[0]);
   close(fds[0]);
   inputPipe = fds[1];
   return pid;

@@ -38,9 +38,9 @@ class Sandbox {
   std::string Trace() const;
 
   // Runs the installed program in workDir with K7TUNE_BOARD and K7TUNE_TRACE
-  // set (unless board is false).
-  Outcome Run(const std::vector<std::string>& args, const std::string& input,
-              bool board = true) const;
+  // set. Always: without a board the program would reach real hardware.
+  Outcome Run(const std::vector<std::string>& args,
+              const std::string& input) const;
   // Starts it with standard input on a pipe that stays open; the caller
   // signals it and collects it with Wait.
   pid_t Start(const std::vector<std::string>& args, int& inputPipe) const;
@@ -49,8 +49,7 @@ class Sandbox {
   std::string programName = "k7tune";
 
  private:
-  pid_t Spawn(const std::vector<std::string>& args, int inputFd,
-              bool board) const;
+  pid_t Spawn(const std::vector<std::string>& args, int inputFd) const;
   std::string root_;
 };
 

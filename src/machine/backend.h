@@ -17,6 +17,11 @@ struct MachineBackend {
 // run with exit code 1.
 const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile);
 
+// The real board through the kernel's devices. A device that cannot be
+// opened or read is reported on standard error and ends the run with exit
+// code 1, before any CMOS access.
+const MachineBackend* OpenLinuxBoard();
+
 // Reports a board that cannot be used, on standard error, and ends the run.
 [[noreturn]] void BoardFailure(const char* what, const char* problem);
 

@@ -1,4 +1,5 @@
-// Machine access on a host: K7TUNE_BOARD names a simulated board.
+// Machine access on a host: K7TUNE_BOARD names a simulated board; without
+// it the run goes to the real hardware.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -15,10 +16,14 @@ void BoardFailure(const char* what, const char* problem) {
 
 void StartMachine() {
   const char* dir = getenv("K7TUNE_BOARD");
-  if (dir == nullptr || *dir == '\0')
-    BoardFailure("no hardware access",
-                 "this build reaches only a simulated board; set K7TUNE_BOARD "
-                 "to its directory");
+  if (dir == nullptr) {
+    board = OpenLinuxBoard();
+    return;
+  }
+  // Set but empty is a slip, not a request for the real board.
+  if (*dir == '\0')
+    BoardFailure("K7TUNE_BOARD", "empty; name a simulated board's directory, "
+                 "or unset it to use the real hardware");
   board = OpenSimulatedBoard(dir, getenv("K7TUNE_TRACE"));
 }
 

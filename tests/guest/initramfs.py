@@ -1,0 +1,51 @@
+"""The guest's initramfs: busybox, the static k7tune, the sample tables,
+the answer files and tests/guest/init, as a newc archive made here."""
+import io
+import os
+
+from files import HERE, SOURCE, read
+
+
+class Cpio:
+    """A newc archive, the initramfs format; nodes need no root to make."""
+
+    def __init__(self):
+        self.data = io.BytesIO()
+        self.inode = 1
+
+    def add(self, name, mode, body=b"", rdev=(0, 0)):
+        name_bytes = name.encode() + b"\0"
+        fields = [self.inode, mode, 0, 0, 1, 0, len(body), 0, 0, rdev[0],
+                  rdev[1], len(name_bytes), 0]
+        self.inode += 1
+        header = b"070701" + b"".join(b"%08X" % f for f in fields)
+        self.data.write(header + name_bytes)
+        self.pad()
+        self.data.write(body)
+        self.pad()
+
+    def pad(self):
+        self.data.write(b"\0" * (-self.data.tell() % 4))
+
+    def finish(self):
+        self.add("TRAILER!!!", 0)
+        return self.data.getvalue()
+
+
+def make_initramfs(busybox, k7tune, answers):
+    cpio = Cpio()
+    for d in ["bin", "dev", "proc", "sys", "tmp", "etc", "k7tune", "answers"]:
+        cpio.add(d, 0o40755)
+    cpio.add("dev/console", 0o20600, rdev=(5, 1))
+    cpio.add("init", 0o100755, read(os.path.join(HERE, "init")))
+    cpio.add("bin/busybox", 0o100755, read(busybox))
+    cpio.add("etc/passwd", 0o100644,
+             b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n")
+    cpio.add("etc/group", 0o100644, b"root:x:0:\nnogroup:x:65534:\n")
+    cpio.add("k7tune/k7tune", 0o100755, read(k7tune))
+    for table in ["fsball.txt", "memall.txt"]:
+        cpio.add("k7tune/" + table, 0o100644,
+                 read(os.path.join(SOURCE, "tables", table)))
+    for name, body in answers.items():
+        cpio.add("answers/" + name, 0o100644, body)
+    return cpio.finish()

@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""Runs the static k7tune on real (emulated) hardware: one QEMU guest on
+SeaBIOS, booted headless under TCG from Debian's kernel and a busybox
+initramfs, runs every case of tests/guest/init against its own CMOS RAM and
+firmware and sends the results back on its second serial port. The host then
+checks them, and replays the guest's setting runs on a simulated board built
+from the guest's own dump and firmware: the outputs and the final CMOS must
+be the same bytes.
+
+Exit code 0: every check passed; 1: a check failed; 77: the tools for the
+guest are missing on this machine (never under CI, where .ci/run installs
+them).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from cmos_model import (differences, expected_after_fsb,
+                        expected_after_memory, parse_dump)
+from files import SOURCE, read
+from initramfs import make_initramfs
+from qemu_boot import SEABIOS, boot
+
+SKIP = 77
+ANSWERS = {
+    # preset 7, then Enter at the closing prompt
+    "i.txt": b"7\r\n\r\n",
+    # RAS precharge 4, RAS active 7, CAS 2.5, DRAM timing 3, Enter
+    "m.txt": b"4\r\n7\r\n2.5\r\n3\r\n\r\n",
+    "i-other.txt": b"3\r\n\r\n",
+}
+FSB_CHOICE = 7
+MEMORY_CODES = {"A": 2, "B": 1, "C": 2, "D": 3}
+
+failures = []
+passes = []
+
+
+def check(ok, what, detail=""):
+    print(("  ok    " if ok else "  FAIL  ") + what)
+    if ok:
+        passes.append(what)
+    if not ok:
+        if detail:
+            print("        " + detail.replace("\n", "\n        "))
+        failures.append(what)
+    return ok
+
+
+# ---- what the guest needs -------------------------------------------------
+
+def is_static(path):
+    """True for an x86-64 ELF program without a program interpreter."""
+    try:
+        elf = read(path)
+    except OSError:
+        return False
+    if elf[:5] != b"\x7fELF\x02":
+        return False
+    phoff = int.from_bytes(elf[0x20:0x28], "little")
+    size = int.from_bytes(elf[0x36:0x38], "little")
+    count = int.from_bytes(elf[0x38:0x3A], "little")
+    PT_INTERP = 3
+    return all(int.from_bytes(elf[phoff + i * size:phoff + i * size + 4],
+                              "little") != PT_INTERP for i in range(count))
+
+
+def find_tools(args):
+    missing = []
+    qemu = shutil.which("qemu-system-x86_64")
+    if qemu is None:
+        missing.append("qemu-system-x86_64 (package qemu-system-x86)")
+    if not os.path.isfile(SEABIOS):
+        missing.append(SEABIOS + " (package seabios)")
+    busybox = "/bin/busybox"
+    if not (os.path.isfile(busybox) and is_static(busybox)):
+        missing.append("a static /bin/busybox (package busybox-static)")
+    kernel = None
+    if not missing:
+        fetch = subprocess.run([os.path.join(SOURCE, "tools",
+                                             "fetch-guest-kernel")],
+                               capture_output=True, text=True)
+        if fetch.returncode == 0:
+            kernel = os.path.join(SOURCE, fetch.stdout.strip())
+        else:
+            why = (fetch.stderr.strip().splitlines() or ["failed"])[-1]
+            missing.append("Debian's kernel package (tools/fetch-guest-kernel: "
+                           + why + ")")
+    return qemu, busybox, kernel, missing
+
+
+# ---- the same runs on a simulated board ------------------------------------
+
+def run_on_board(host_k7tune, work, name, cmos, firmware, answers, mode):
+    folder = os.path.join(work, "sim-" + name)
+    board = os.path.join(folder, "board")
+    os.makedirs(board)
+    shutil.copy(host_k7tune, folder)
+    for table in ["fsball.txt", "memall.txt"]:
+        shutil.copy(os.path.join(SOURCE, "tables", table), folder)
+    with open(os.path.join(board, "cmos.bin"), "wb") as f:
+        f.write(cmos)
+    with open(os.path.join(board, "firmware.bin"), "wb") as f:
+        f.write(firmware)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
+    env["K7TUNE_BOARD"] = board
+    run = subprocess.run([os.path.join(folder, "k7tune"), mode],
+                         input=answers, capture_output=True, env=env,
+                         cwd=folder, timeout=30)
+    return run, read(os.path.join(board, "cmos.bin"))
+
+
+# ---- the checks ------------------------------------------------------------
+
+def check_results(out, host_k7tune, work):
+    def rc(name):
+        return out.get(name + ".rc", b"").strip().decode() or "(none)"
+
+    print("Firmware (/b)")
+    image = out.get("b/bios.bin", b"")
+    check(rc("b") == "0" and out.get("b.err") == b"", "/b ends with exit 0")
+    check(len(image) == 65536, "bios.bin is 65,536 bytes",
+          "it is %d" % len(image))
+    check(image[0xFFF5:0xFFFD] == b"06/23/99",
+          "date stamp 06/23/99 at F000:FFF5", repr(image[0xFFF5:0xFFFD]))
+    shipped = read(SEABIOS)[-65536:]
+    changed = [i for i in range(min(len(image), 65536))
+               if image[i] != shipped[i]]
+    # SeaBIOS keeps a little run-time data in its F segment.
+    check(image == out.get("mem.bin"),
+          "bios.bin is the segment that dd reads from /dev/mem")
+    # SeaBIOS builds its run-time tables ($PIR, _MP_, RSDP, SMBIOS) into
+    # the F segment and relocates some of its code: those bytes cannot be
+    # known from the file. Its entry, date stamp and model byte can.
+    check(len(image) == 65536 and len(changed) <= 65536 // 20 and
+          image[0xFFF0:0xFFFF] == shipped[0xFFF0:0xFFFF],
+          "bios.bin is the last 64 KiB of %s but for %d run-time bytes, "
+          "F000:FFF0-FFFE equal" % (os.path.basename(SEABIOS), len(changed)),
+          "offsets: " + " ".join("%04X" % i for i in changed[:40]))
+    version = (image[0xFFFB:0xFFFD] + image[0xFFF5:0xFFF7]
+               + image[0xFFF8:0xFFFA]).decode("latin-1")
+
+    print("CMOS dump (/d)")
+    dumps = {}
+    for name in ["d0", "d1", "d2", "d3"]:
+        output = out.get(name + ".out", b"")
+        dumps[name] = parse_dump(output)
+        check(rc(name) == "0" and out.get(name + ".err") == b"" and
+              dumps[name] is not None,
+              "%s: exit 0, a 561-byte table after the banner" % name,
+              "exit %s, %d bytes, stderr %r" % (rc(name), len(output),
+                                                out.get(name + ".err")))
+    if any(d is None for d in dumps.values()) or len(image) != 65536:
+        return
+    print("  guest CMOS at boot: " + dumps["d0"].hex(" ").upper())
+    sim, _ = run_on_board(host_k7tune, work, "d", dumps["d0"], image, b"",
+                          "/d")
+    check(sim.stdout == out["d0.out"],
+          "the guest's /d is the simulated board's /d, byte for byte")
+    check(b"\nBios version: " + version.encode() + b"\r\n" in out["d0.out"]
+          and version == "990623", "version line shows 990623")
+
+    print("FSB presets (/i) and memory timings (/m)")
+    settings = [
+        ("i", "/i", "d0", "d1", expected_after_fsb, FSB_CHOICE, "i.txt"),
+        ("m", "/m", "d1", "d2", expected_after_memory, MEMORY_CODES, "m.txt")]
+    for name, mode, before, after, expect, given, answers in settings:
+        want = expect(dumps[before], version, given)
+        check(rc(name) == "0" and out.get(name + ".err") == b"",
+              "%s ends with exit 0" % mode,
+              "exit %s, stderr %r" % (rc(name), out.get(name + ".err")))
+        diff = differences(want, dumps[after])
+        check(not diff, "%s changed exactly the expected bytes, checksum "
+              "0x3E/0x3F included (%s)" % (mode, ", ".join(
+                  differences(dumps[before], dumps[after])) or "none"),
+              "unexpected: " + ", ".join(diff))
+        sim, sim_cmos = run_on_board(host_k7tune, work, name, dumps[before],
+                                     image, ANSWERS[answers], mode)
+        check(sim.returncode == 0 and sim.stdout == out.get(name + ".out"),
+              "%s: the simulated board's output is the guest's, byte for byte"
+              % mode, "guest:\n%r\nsimulated:\n%r" % (out.get(name + ".out"),
+                                                      sim.stdout))
+        diff = differences(sim_cmos, dumps[after])
+        check(not diff, "%s: the simulated board's final CMOS is the guest's "
+              "(clock aside)" % mode, ", ".join(diff))
+
+    print("Refusals")
+    denied = b"k7tune: /dev/port: Permission denied; run k7tune as root\n"
+    for name, mode in [("nr_d", "/d"), ("nr_i", "/i"), ("nr_b", "/b")]:
+        check(out.get(name + ".out") == b"" and out.get(name + ".err") == denied
+              and rc(name) == "1", "not root, %s: one line, exit 1" % mode,
+              "exit %s, stdout %r, stderr %r" % (rc(name), out.get(name + ".out"),
+                                                 out.get(name + ".err")))
+    check("nr/bios.bin" not in out, "not root, /b: no bios.bin")
+    rawio = (b"k7tune: /dev/port: Operation not permitted; run k7tune as "
+             b"root\n")
+    check(out.get("nr_open.out") == b"" and out.get("nr_open.err") == rawio
+          and rc("nr_open") == "1",
+          "not root, /dev/port open to all: one line, exit 1",
+          "exit %s, stderr %r" % (rc("nr_open"), out.get("nr_open.err")))
+    diff = differences(dumps["d2"], dumps["d3"])
+    check(not diff, "the refused runs wrote nothing", ", ".join(diff))
+    locked = (b"k7tune: /dev/port: Operation not permitted; the kernel "
+              b"refuses it to root (lockdown): boot without lockdown, or use "
+              b"the DOS build\n")
+    check(b"[integrity]" in out.get("lockdown.state", b"") and
+          out.get("lockdown.out") == b"" and
+          out.get("lockdown.err") == locked and rc("lockdown") == "1",
+          "root under kernel lockdown: one line, exit 1",
+          "state %r, exit %s, stderr %r" % (out.get("lockdown.state"),
+                                            rc("lockdown"),
+                                            out.get("lockdown.err")))
+
+    print("Shift keys on a virtual console")
+    usage, _ = run_on_board(host_k7tune, work, "usage", dumps["d2"], image,
+                            b"", "")
+    check(rc("vc") == "0" and out.get("vc.out") == usage.stdout,
+          "no Shift down: the usage list",
+          "exit %s, stdout %r" % (rc("vc"), out.get("vc.out")))
+    shifted, _ = run_on_board(host_k7tune, work, "shift", dumps["d3"], image,
+                              b"0\r", "/i")
+    check(rc("vcs") == str(shifted.returncode) and
+          out.get("vcs.out") == shifted.stdout,
+          "Shift held: the FSB dialogue, answered 0 on the console",
+          "exit %s, stdout %r\nwanted %r" % (rc("vcs"), out.get("vcs.out"),
+                                              shifted.stdout))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--static", required=True, help="static k7tune")
+    parser.add_argument("--host", required=True, help="host k7tune")
+    parser.add_argument("--timeout", type=int, default=100)
+    args = parser.parse_args()
+
+    qemu, busybox, kernel, missing = find_tools(args)
+    if missing:
+        print("guest test: missing " + "; ".join(missing))
+        if os.environ.get("CI"):
+            print("guest test: FAILED (CI installs these; see .ci/run)")
+            return 1
+        print("guest test: SKIPPED (install them, as .ci/run does, to run it)")
+        return SKIP
+    if not is_static(args.static):
+        print("guest test: %s is not statically linked" % args.static)
+        return 1
+
+    started = time.monotonic()
+    work = tempfile.mkdtemp(prefix="k7tune-guest-")
+    initramfs = os.path.join(work, "initramfs.cpio")
+    with open(initramfs, "wb") as f:
+        f.write(make_initramfs(busybox, args.static, ANSWERS))
+    out, log = boot(qemu, kernel, initramfs, work, args.timeout)
+    booted = time.monotonic() - started
+    print("guest test: boot and cases took %.1f s" % booted)
+    if out.get("complete") != b"done\n":
+        print("guest test: FAILED: the guest sent no complete results; "
+              "its console said:")
+        print("\n".join(log[-40:]))
+        return 1
+    check_results(out, args.host, work)
+    total = time.monotonic() - started
+    print("guest: %d passed, %d failed" % (len(passes), len(failures)))
+    if failures:
+        print("guest test: %d check(s) failed; files kept in %s"
+              % (len(failures), work))
+        return 1
+    shutil.rmtree(work)
+    print("guest test: all checks passed in %.1f s" % total)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
