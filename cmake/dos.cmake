@@ -12,10 +12,10 @@ set(K7TUNE_DOS_SOURCES
 set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
 
 # -march=i386 keeps out cmov and the like, which hang 16-bit emulators;
-# -mregparm=3, -fomit-frame-pointer and link-time optimisation each take
-# off hundreds of bytes; the rest make freestanding real-mode code.
+# -Oz, -mregparm=3, -fomit-frame-pointer and link-time optimisation each
+# take off tens to hundreds of bytes; the rest make freestanding real-mode code.
 set(K7TUNE_DOS_FLAGS
-  -m16 -march=i386 -Os -mregparm=3 -fomit-frame-pointer -flto
+  -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics

@@ -25,8 +25,8 @@ const Word kDosCreateUnique = 0x5A00;
 const Word kStandardOutput = 1;
 
 const Word kErrorFileNotFound = 2;
-// No DOS code says "disk full" for a short write; 27h is the one DOS 4
-// later gave to a full disk.
+// DOS reports a full disk as a short write, with no code; 27h is the
+// code later versions gave to it.
 const Word kErrorDiskFull = 0x27;
 
 Word lastError;
@@ -39,7 +39,9 @@ void CountDosCall() { ++dosCalls; }
 void ReportDosCalls() {
   char line[] = "\r\nINT 21h calls: 00000\r\n";
   Word n = static_cast<Word>(dosCalls + 1);
-  for (int i = 20; i >= 16; --i, n = static_cast<Word>(n / 10))
+  // Five digits end before the closing CR LF and NUL.
+  for (int i = sizeof line - 4; i > static_cast<int>(sizeof line) - 9;
+       --i, n = static_cast<Word>(n / 10))
     line[i] = static_cast<char>('0' + n % 10);
   Word ax = 0x4000;
   asm volatile("int $0x21"
@@ -206,16 +208,20 @@ bool OsReplaceFile(const char* from, const char* to) {
 
 void OsRemoveFile(const char* path) { Dos(kDosDelete, 0, 0, Address(path)); }
 
+// Each phrase follows the byte of its DOS error code; a code not listed
+// gets the last, general phrase.
+const char kErrorPhrases[] =
+    "\x02" "file not found\0"
+    "\x03" "path not found\0"
+    "\x04" "too many open files\0"
+    "\x05" "access denied\0"
+    "\x13" "disk write-protected\0"
+    "\x15" "drive not ready\0"
+    "\x27" "disk full\0"
+    "\x00" "DOS error";
+
 const char* OsErrorText() {
-  switch (lastError) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 0x13: return "disk write-protected";
-    case 0x15: return "drive not ready";
-    case kErrorDiskFull: return "disk full";
-    case 0x53: return "device error";
-  }
-  return "DOS error";
+  const char* p = kErrorPhrases;
+  while (*p != 0 && *p != lastError) p += StringLength(p) + 1;
+  return p + 1;
 }

@@ -35,7 +35,7 @@ def setUpModule():
     dosbox.run_session(root, [
         r"cd \SAME", p + " /b > B.TXT", p + " /d > D0.TXT",
         p + " /i < FSB.TXT > I.TXT", p + " /d > D1.TXT",
-        p + " /m < MEM.TXT > M.TXT", p + " /d > D2.TXT", r"cd \\"])
+        p + " /m < MEM.TXT > M.TXT", p + " /d > D2.TXT", "cd \\"])
 
 
 def tearDownModule():
