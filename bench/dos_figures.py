@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Prints K7TUNE.COM's size and the INT 21h calls of /i and /m in DOSBox.
+
+The counts come from K7COUNT.COM, the same program built to count its
+INT 21h calls (the closing 4Ch included) and to print the count as a last
+line. Runs /i (answer 3) and /m on the sample tables, and /i once more on
+an fsball.txt padded with comment lines to 4 KiB before its sections.
+Builds the dos preset first. A benchmark, not a test: it checks nothing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(SOURCE, "build", "dos")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "dos"))
+import dosbox  # noqa: E402
+
+
+def main():
+    subprocess.run(["cmake", "--preset", "dos"], cwd=SOURCE, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "dos", "--target",
+                    "k7tune_dos", "k7tune_dos_counting"], cwd=SOURCE,
+                   check=True, stdout=subprocess.DEVNULL)
+    size = os.path.getsize(os.path.join(BUILD, "K7TUNE.COM"))
+    print(f"K7TUNE.COM: {size} bytes (goal: at most 6144)")
+
+    with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
+        fsball = f.read()
+    filler = b"; a comment line that pads this table to four kilobytes\r\n"
+    padded = filler * -(-(4096 - len(fsball)) // len(filler)) + fsball
+    runs = [("/i", "sample tables", "FSBALL.TXT", fsball, b"3\r\n\r\n"),
+            ("/m", "sample tables", "FSBALL.TXT", fsball,
+             b"3\r\n5\r\n2.5\r\n1\r\n\r\n"),
+            ("/i", "fsball.txt of %d bytes" % len(padded), "FSBALL.TXT", padded,
+             b"3\r\n\r\n")]
+    root = tempfile.mkdtemp(prefix="k7bench")
+    try:
+        lines = []
+        for n, (mode, _, table, data, answers) in enumerate(runs):
+            folder = os.path.join(root, f"R{n}")
+            os.mkdir(folder)
+            shutil.copy(os.path.join(BUILD, "K7COUNT.COM"), folder)
+            shutil.copy(os.path.join(BUILD, "MEMALL.TXT"), folder)
+            with open(os.path.join(folder, table), "wb") as f:
+                f.write(data)
+            with open(os.path.join(folder, "ANS.TXT"), "wb") as f:
+                f.write(answers)
+            lines += [f"cd \\R{n}",
+                      f"C:\\R{n}\\K7COUNT.COM {mode} < ANS.TXT > OUT.TXT"]
+        dosbox.run_session(root, lines)
+        for n, (mode, what, _, _, _) in enumerate(runs):
+            with open(os.path.join(root, f"R{n}", "OUT.TXT"), "rb") as f:
+                m = re.search(rb"INT 21h calls: (\d+)\r\n$", f.read())
+            count = int(m.group(1)) if m else "?"
+            print(f"INT 21h calls, {mode} on the {what}: {count}")
+    finally:
+        shutil.rmtree(root)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,67 @@
+# K7TUNE.COM: the portable core for real-mode DOS, with g++ -m16, a start-up
+# of our own in nasm and a flat image at offset 100h.
+find_program(NASM nasm REQUIRED)
+find_program(OBJCOPY objcopy REQUIRED)
+
+set(K7TUNE_DOS_SOURCES
+  ${K7TUNE_CORE_SOURCES}
+  src/os/os_dos.cc
+  src/os/memory_dos.cc
+  src/machine/machine_dos.cc
+)
+set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
+
+# -march=i386 keeps out cmov and the like, which hang 16-bit emulators;
+# -Oz, -mregparm=3, -fomit-frame-pointer and link-time optimisation each
+# take off tens to hundreds of bytes; the rest make freestanding real-mode code.
+set(K7TUNE_DOS_FLAGS
+  -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto
+  -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
+  -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
+  -ffunction-sections -fdata-sections
+  # The PSP fields sit at fixed low addresses (0080h), which GCC 12
+  # otherwise warns about.
+  --param=min-pagesize=0
+)
+
+set(K7TUNE_DOS_START ${CMAKE_CURRENT_BINARY_DIR}/start_dos.o)
+add_custom_command(OUTPUT ${K7TUNE_DOS_START}
+  COMMAND ${NASM} -f elf32 -o ${K7TUNE_DOS_START}
+    ${CMAKE_SOURCE_DIR}/src/os/start_dos.asm
+  DEPENDS src/os/start_dos.asm
+  COMMENT "Assembling the DOS start-up")
+
+# One image from the DOS sources; extra arguments are compile definitions.
+function(k7tune_dos_program target image)
+  add_executable(${target} ${K7TUNE_DOS_SOURCES} ${K7TUNE_DOS_START})
+  target_compile_options(${target} PRIVATE ${K7TUNE_WARNINGS} ${K7TUNE_DOS_FLAGS})
+  target_compile_definitions(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE ${K7TUNE_DOS_FLAGS}
+    -nostdlib -static -no-pie
+    -Wl,-T,${K7TUNE_DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--build-id=none
+    -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
+  set_target_properties(${target} PROPERTIES
+    LINK_DEPENDS ${K7TUNE_DOS_LINKER_SCRIPT} SUFFIX ".elf")
+  # --gc-sections works only on an ELF link, hence the second step.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${OBJCOPY} -O binary $<TARGET_FILE:${target}>
+      ${CMAKE_CURRENT_BINARY_DIR}/${image})
+endfunction()
+
+k7tune_dos_program(k7tune_dos K7TUNE.COM)
+# The bench's build: the same program, counting its INT 21h calls.
+k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_COUNT_DOS_CALLS)
+set_target_properties(k7tune_dos_counting PROPERTIES EXCLUDE_FROM_ALL ON)
+
+# The tables and the licence go beside the program, named as DOS shows them.
+foreach(file tables/fsball.txt tables/memall.txt gpl.txt)
+  get_filename_component(name ${file} NAME)
+  string(TOUPPER ${name} name)
+  add_custom_command(TARGET k7tune_dos POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+      ${CMAKE_SOURCE_DIR}/${file} ${CMAKE_CURRENT_BINARY_DIR}/${name})
+endforeach()
+
+enable_testing()
+add_subdirectory(tests/dos)

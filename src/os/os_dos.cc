@@ -1,0 +1,227 @@
+// The operating-system layer on real-mode DOS, reached through INT 21h.
+//
+// A break (Ctrl-C, Ctrl-Break) reaches the program only through INT 23h,
+// and DOS issues INT 23h only from inside an INT 21h call: while the
+// program makes none, no break can cut in. That is what keeps a CMOS change
+// whole, from its first data byte to the second checksum byte: the code
+// that makes it must never call DOS, not even to write a line.
+#include "os_dos.h"
+
+#include "real_mode_dos.h"
+
+namespace {
+
+// Where the PSP keeps what DOS tells a program at its start.
+const Word kPspEnvironment = 0x2C;
+const Word kPspTailLength = 0x80;
+const Word kPspTail = 0x81;
+
+const Word kDosOpenRead = 0x3D00;
+const Word kDosClose = 0x3E00;
+const Word kDosRead = 0x3F00;
+const Word kDosWrite = 0x4000;
+const Word kDosDelete = 0x4100;
+const Word kDosCreateUnique = 0x5A00;
+const Word kStandardOutput = 1;
+
+const Word kErrorFileNotFound = 2;
+// DOS reports a full disk as a short write, with no code; 27h is the
+// code later versions gave to it.
+const Word kErrorDiskFull = 0x27;
+
+Word lastError;
+
+#ifdef K7TUNE_COUNT_DOS_CALLS
+// The bench's build counts every INT 21h call and, as the run ends, writes
+// the count as a last line of its own (the closing 4Ch counted in).
+Word dosCalls;
+void CountDosCall() { ++dosCalls; }
+void ReportDosCalls() {
+  char line[] = "\r\nINT 21h calls: 00000\r\n";
+  Word n = static_cast<Word>(dosCalls + 1);
+  // Five digits end before the closing CR LF and NUL.
+  for (int i = sizeof line - 4; i > static_cast<int>(sizeof line) - 9;
+       --i, n = static_cast<Word>(n / 10))
+    line[i] = static_cast<char>('0' + n % 10);
+  Word ax = 0x4000;
+  asm volatile("int $0x21"
+               : "+a"(ax)
+               : "b"(1), "c"(sizeof line - 1), "d"(line)
+               : "memory", "cc");
+}
+#else
+void CountDosCall() {}
+void ReportDosCalls() {}
+#endif
+
+// One INT 21h call. Returns AX, or -1 with the error code kept when DOS
+// sets the carry flag.
+__attribute__((noinline)) long Dos(Word ax, Word bx, Word cx, Word dx) {
+  CountDosCall();
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx), "+d"(dx)
+               :
+               : "memory", "cc");
+  if (!failed) return ax;
+  lastError = ax;
+  return -1;
+}
+
+Word Address(const void* p) {
+  return static_cast<Word>(reinterpret_cast<uintptr_t>(p));
+}
+
+// A write to a file or a device; a short count (a full disk) fails too.
+bool WriteAll(Word handle, const Byte* bytes, int count) {
+  long done = Dos(kDosWrite, handle, static_cast<Word>(count), Address(bytes));
+  if (done < 0) return false;
+  if (done == count) return true;
+  lastError = kErrorDiskFull;
+  return false;
+}
+
+// A .COM program's segment starts with its PSP, so PSP fields are plain
+// addresses.
+template <typename T>
+const T& InPsp(Word offset) {
+  return *reinterpret_cast<const T*>(offset);
+}
+
+}  // namespace
+
+// The start-up code in start_dos.asm turns these into the interrupt
+// handlers; the break handler jumps through dosBreakHandler.
+extern "C" {
+void (*dosBreakHandler)();
+void DosBreakEntry();
+void DosDeviceErrorEntry();
+}
+
+void OsStartConsole(void (*onBreak)()) {
+  dosBreakHandler = onBreak;
+  // DOS puts both vectors back from the PSP when the program ends.
+  Dos(0x2523, 0, 0, Address(reinterpret_cast<void*>(DosBreakEntry)));
+  Dos(0x2524, 0, 0, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
+}
+
+void OsWriteOutput(const Byte* bytes, int count) {
+  WriteAll(kStandardOutput, bytes, count);
+}
+
+void OsExit(int code) {
+  ReportDosCalls();
+  Dos(static_cast<Word>(0x4C00 | (code & 0xFF)), 0, 0, 0);
+  __builtin_unreachable();
+}
+
+void OsCommandTail(Text& tail) {
+  ClearText(tail);
+  const char* text = &InPsp<char>(kPspTail);
+  int length = InPsp<Byte>(kPspTailLength);
+  for (int i = 0; i < length && text[i] != '\r'; ++i) AppendChar(tail, text[i]);
+}
+
+// From DOS 3.0 on, the environment block ends with two NULs, a word (the
+// count of strings that follow, 1) and the program's full path.
+bool OsProgramPath(Text& path) {
+  if (static_cast<Byte>(Dos(0x3000, 0, 0, 0)) < 3) return false;
+  Word environment = InPsp<Word>(kPspEnvironment);
+  Word at = 0;
+  while (PeekFar(environment, at) != 0 || PeekFar(environment, at + 1) != 0)
+    ++at;
+  at += 4;
+  ClearText(path);
+  for (Byte c; (c = PeekFar(environment, at)) != 0; ++at)
+    if (!AppendChar(path, static_cast<char>(c))) return false;
+  return true;
+}
+
+bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+OsFile OsOpenRead(const char* path) {
+  long handle = Dos(kDosOpenRead, 0, 0, Address(path));
+  return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
+}
+
+int OsReadFile(OsFile file, Byte* buffer, int count) {
+  return static_cast<int>(Dos(kDosRead, static_cast<Word>(file),
+                              static_cast<Word>(count), Address(buffer)));
+}
+
+void OsCloseFile(OsFile file) { Dos(kDosClose, static_cast<Word>(file), 0, 0); }
+
+OsFile OsCreateTempFile(Text& name) {
+  // DOS appends a name of its own to the directory, here the current one.
+  SetText(name, ".\\");
+  for (int i = 0; i < 13; ++i) name.chars[name.length + i] = 0;
+  long handle = Dos(kDosCreateUnique, 0, 0, Address(name.chars));
+  name.length = StringLength(name.chars);
+  return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
+}
+
+bool OsWriteFile(OsFile file, const Byte* bytes, int count) {
+  return WriteAll(static_cast<Word>(file), bytes, count);
+}
+
+bool OsWriteFarToFile(OsFile file, Word segment, Word offset, Word count) {
+  Word ax = kDosWrite;
+  CountDosCall();
+  bool failed;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w5, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax), "=@ccc"(failed)
+      : "b"(static_cast<Word>(file)), "c"(count), "d"(offset), "r"(segment)
+      : "memory", "cc");
+  if (failed) {
+    lastError = ax;
+    return false;
+  }
+  if (ax == count) return true;
+  lastError = kErrorDiskFull;
+  return false;
+}
+
+bool OsFinishFile(OsFile file) {
+  return Dos(kDosClose, static_cast<Word>(file), 0, 0) >= 0;
+}
+
+// DOS refuses to delete a read-only file (access denied), so a read-only
+// target stays as it was and the new file is not put in its place.
+bool OsReplaceFile(const char* from, const char* to) {
+  if (Dos(kDosDelete, 0, 0, Address(to)) < 0 && lastError != kErrorFileNotFound)
+    return false;
+  Word ax = 0x5600;
+  CountDosCall();
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(failed)
+               : "d"(Address(from)), "D"(Address(to))
+               : "memory", "cc");
+  if (!failed) return true;
+  lastError = ax;
+  return false;
+}
+
+void OsRemoveFile(const char* path) { Dos(kDosDelete, 0, 0, Address(path)); }
+
+// Each phrase follows the byte of its DOS error code; a code not listed
+// gets the last, general phrase.
+const char kErrorPhrases[] =
+    "\x02" "file not found\0"
+    "\x03" "path not found\0"
+    "\x04" "too many open files\0"
+    "\x05" "access denied\0"
+    "\x13" "disk write-protected\0"
+    "\x15" "drive not ready\0"
+    "\x27" "disk full\0"
+    "\x00" "DOS error";
+
+const char* OsErrorText() {
+  const char* p = kErrorPhrases;
+  while (*p != 0 && *p != lastError) p += StringLength(p) + 1;
+  return p + 1;
+}

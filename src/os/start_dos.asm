@@ -1,0 +1,40 @@
+; Start-up of K7TUNE.COM. DOS loads the file at offset 100h of one segment
+; (CS = DS = ES = SS), with SP at the top of it.
+bits 16
+
+extern _Z10RunProgramv          ; RunProgram(), the whole run; never returns
+extern dosBreakHandler
+extern __bss_start, __bss_end
+global _start, DosBreakEntry, DosDeviceErrorEntry
+
+section .start progbits alloc exec
+_start:
+        cld
+        ; The compiled code addresses the stack through ESP: its high
+        ; word must be zero.
+        movzx   esp, sp
+        mov     di, __bss_start
+        mov     cx, __bss_end
+        sub     cx, di
+        xor     al, al
+        rep     stosb
+        jmp     _Z10RunProgramv
+
+section .text
+; INT 23h: DOS issues it from inside an INT 21h call, on the program's stack
+; but with whatever DS and ES that call had (DS = F000 while the firmware
+; is written out).
+DosBreakEntry:
+        push    cs
+        pop     ds
+        push    cs
+        pop     es
+        movzx   esp, sp
+        cld
+        sti
+        jmp     [dosBreakHandler]
+
+; INT 24h: fail the call that met the device error, never ask the user.
+DosDeviceErrorEntry:
+        mov     al, 3
+        iret
