@@ -17,7 +17,7 @@ void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
 // The LF after a CR is dropped here, when the next byte is wanted, and not
 // when the CR is taken: looking ahead at once would wait for the user's
 // next line before the next prompt had been shown.
-int PeekByteSlowly(ByteSource& source) {
+int PeekByte(ByteSource& source) {
   for (;;) {
     if (source.position == source.filled && !source.ended) {
       if (source.flushOutputFirst) FlushOutput();

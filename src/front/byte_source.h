@@ -26,13 +26,8 @@ struct ByteSource {
 
 void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
                 bool flushOutputFirst);
-int PeekByteSlowly(ByteSource& source);
 // The next byte, or kEndOfData at a Ctrl-Z or the end.
-inline int PeekByte(ByteSource& source) {
-  if (source.position < source.filled && !source.lfMayFollow)
-    return source.block[source.position];
-  return PeekByteSlowly(source);
-}
+int PeekByte(ByteSource& source);
 void SkipByte(ByteSource& source);
 bool AtEnd(ByteSource& source);
 // Reads the rest of the current line into line (at most 255 characters,
