@@ -20,6 +20,8 @@ bool DumpFirmware() {
   Text tempName;
   OsFile file = OsCreateTempFile(tempName);
   if (file == kNoFile) return Fail(OsErrorText());
+  // On DOS a break can come inside any of the calls below.
+  RemoveOnBreak(CString(tempName));
   // Each reason is taken at once: a later call may change what the system
   // reports.
   bool ok = WriteFirmwareToFile(file, 0x0000, kFirmwareHalf) &&
@@ -29,6 +31,10 @@ bool DumpFirmware() {
     ok = false;
     reason = OsErrorText();
   }
+  // From here on the new image is all there may be: on DOS the replace
+  // deletes bios.bin before it renames, and a break between the two must
+  // not take the new image as well.
+  RemoveOnBreak(nullptr);
   if (ok && !OsReplaceFile(CString(tempName), kImageName)) {
     ok = false;
     reason = OsErrorText();

@@ -14,8 +14,12 @@ int heldCount;
 // Answers are short; a block of input is a few lines at most.
 Byte inputBlock[512];
 ByteSource input;
+const char* removeOnBreak;
 
-[[noreturn]] void EndRunOnBreak() { EndRun(kExitBreak); }
+[[noreturn]] void EndRunOnBreak() {
+  if (removeOnBreak != nullptr) OsRemoveFile(removeOnBreak);
+  EndRun(kExitBreak);
+}
 
 bool IsSeparator(int c) { return c >= 0x00 && c <= 0x20; }
 
@@ -114,6 +118,8 @@ bool AskLine(const char* prompt, Text& answer) {
   ReadLineInto(input, answer);
   return !ended;
 }
+
+void RemoveOnBreak(const char* path) { removeOnBreak = path; }
 
 void EndRun(int exitCode) {
   FlushOutput();

@@ -33,6 +33,9 @@ AnswerKind AskNumber(const char* prompt);
 // Returns false at the end of input, where answer is empty.
 bool AskLine(const char* prompt, Text& answer);
 
+// A file that a break must not leave behind (a half-written image), or null.
+void RemoveOnBreak(const char* path);
+
 [[noreturn]] void EndRun(int exitCode);
 // Writes the message as a line and ends the run.
 [[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);

@@ -285,12 +285,10 @@ class DosBoxTest(unittest.TestCase):
         self.assertEqual(self.read("BRKBIOS", "OUT.TXT"), BANNER)
         self.assertEqual(dosbox.errorlevels(self.folder("BRKBIOS")), [255])
         self.assertEqual(self.read("BRKBIOS", "BIOS.BIN"), b"old image\r\n")
-        # The run ends inside the write: the temporary file stays, empty.
-        left = [f for f in self.files("BRKBIOS")
-                if f not in ("BIOS.BIN", "EL.TXT", "FSBALL.TXT", "K7TUNE.COM",
-                             "MEMALL.TXT", "OUT.TXT")]
-        self.assertEqual(len(left), 1, left)
-        self.assertEqual(self.read("BRKBIOS", left[0]), b"")
+        # The run ends inside the write, and its temporary file goes with it.
+        self.assertEqual(sorted(self.files("BRKBIOS")),
+                         ["BIOS.BIN", "EL.TXT", "FSBALL.TXT", "K7TUNE.COM",
+                          "MEMALL.TXT", "OUT.TXT"])
 
 
 if __name__ == "__main__":
