@@ -19,7 +19,8 @@ void StartMachine() {
     BoardFailure("no hardware access",
                  "this build reaches only a simulated board; set K7TUNE_BOARD "
                  "to its directory");
-  board = OpenSimulatedBoard(dir, getenv("K7TUNE_TRACE"));
+  board = OpenSimulatedBoard(dir, getenv("K7TUNE_TRACE"),
+                             getenv("K7TUNE_SIM_FAULT"));
 }
 
 Byte ReadCmos(Byte index) { return board->readCmos(index); }
