@@ -63,4 +63,15 @@ TEST_F(K7tune, CmosFileChangingUnderTheRunEndsIt) {
   }
 }
 
+// A trace that cannot be written is given up with a line, and the run,
+// which may be halfway through a change, goes on.
+TEST_F(K7tune, TraceThatCannotBeWrittenDoesNotCutAChange) {
+  box.environment = {{"K7TUNE_TRACE", "/dev/full"}};
+  Outcome o = box.Run({"/i"}, "1\r\n\r\n");
+  EXPECT_EQ(o.err,
+            "k7tune: K7TUNE_TRACE: No space left on device; tracing stopped\n");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(box.Cmos(), Changed({{0x70, 0x00}, {0x3E, 0x0C}, {0x3F, 0x27}}));
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// A break (SIGINT, SIGTERM) at every point of a run that changes CMOS: the
+// A break (SIGINT, SIGTERM, SIGHUP, SIGQUIT) at every point of a run that changes CMOS: the
 // run ends with 255 and the board holds the old bytes with the old
 // checksum or the new bytes with the new checksum, never a mix.
 #include <signal.h>
@@ -68,7 +68,7 @@ class Break : public K7tune {
 // program keeps it pending through a change and takes it at the next
 // console read or write.
 TEST_F(Break, AfterEveryCmosAccess) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (const char* name : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"}) {
     for (const Change& c : Changes()) {
       Outcome whole;
       std::vector<std::string> trace;
@@ -76,11 +76,11 @@ TEST_F(Break, AfterEveryCmosAccess) {
       RunWhole(c, whole, trace);
       for (size_t k = 1; k <= trace.size(); ++k) {
         Reset();
-        box.environment = {{"K7TUNE_SIM_FAULT", std::to_string(k) +
-                                                    (sig == SIGINT ? " SIGINT"
-                                                                   : " SIGTERM")}};
+        box.environment = {
+            {"K7TUNE_SIM_FAULT", std::to_string(k) + " " + name}};
         Outcome o = box.Run({c.mode}, c.input);
-        std::string where = std::string(c.mode) + " k=" + std::to_string(k);
+        std::string where =
+            std::string(c.mode) + " " + name + " k=" + std::to_string(k);
         EXPECT_EQ(o.exitCode, 255) << where;
         EXPECT_EQ(o.err, "") << where;
         // Before the first prompt the break waits for it; once the answer is
@@ -103,7 +103,7 @@ TEST_F(Break, AfterEveryCmosAccess) {
 // A signal from outside while the program waits at each of its prompts in
 // turn: nothing is written before the last answer, everything after it.
 TEST_F(Break, WhileWaitingAtEveryPrompt) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (const Change& c : Changes()) {
       for (size_t p = 0; p < c.prompts.size(); ++p) {
         Reset();

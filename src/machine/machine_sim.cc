@@ -71,11 +71,16 @@ void CheckCmosFile() {
     BoardFailure(cmosPath, "no longer 128 bytes long");
 }
 
+// A trace that cannot be written is reported and given up, but does not
+// end the run: that could fall between the data bytes and the checksum.
 void Trace(char kind, Byte index, Byte value) {
   if (traceFile < 0) return;
   char line[9];
   snprintf(line, sizeof line, "%c %02X %02X\n", kind, index, value);
-  if (write(traceFile, line, 8) != 8) BoardFailure("K7TUNE_TRACE", strerror(errno));
+  if (write(traceFile, line, 8) == 8) return;
+  fprintf(stderr, "k7tune: K7TUNE_TRACE: %s; tracing stopped\n", strerror(errno));
+  close(traceFile);
+  traceFile = -1;
 }
 
 void ParseFault(const char* spec) {
@@ -83,13 +88,19 @@ void ParseFault(const char* spec) {
   char action[16];
   if (sscanf(spec, "%ld %15s", &faultAt, action) != 2 || faultAt < 1)
     BoardFailure("K7TUNE_SIM_FAULT", "expected \"K ACTION\"");
-  if (strcmp(action, "SIGINT") == 0) {
-    faultKind = kFaultSignal;
-    faultSignal = SIGINT;
-  } else if (strcmp(action, "SIGTERM") == 0) {
-    faultKind = kFaultSignal;
-    faultSignal = SIGTERM;
-  } else if (strcmp(action, "truncate") == 0) {
+  const struct {
+    const char* name;
+    int number;
+  } kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM},
+                  {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
+  for (const auto& sig : kSignals) {
+    if (strcmp(action, sig.name) == 0) {
+      faultKind = kFaultSignal;
+      faultSignal = sig.number;
+    }
+  }
+  if (faultKind == kFaultSignal) return;
+  if (strcmp(action, "truncate") == 0) {
     faultKind = kFaultTruncate;
   } else if (strcmp(action, "grow") == 0) {
     faultKind = kFaultGrow;
@@ -97,7 +108,8 @@ void ParseFault(const char* spec) {
     faultKind = kFaultRemove;
   } else {
     BoardFailure("K7TUNE_SIM_FAULT",
-                 "ACTION is SIGINT, SIGTERM, truncate, grow or remove");
+                 "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, truncate, grow "
+                 "or remove");
   }
 }
 

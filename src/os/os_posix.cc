@@ -28,7 +28,12 @@ int lastError;
 
 void NoteBreak(int) { breakRequested = 1; }
 
-// SIGINT and SIGTERM stay blocked while the program works; they are let in
+// The signals that end a run: SIGINT and SIGTERM, and SIGHUP and SIGQUIT,
+// which would otherwise kill the process wherever it is, halfway through
+// a CMOS change too.
+const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The break signals stay blocked while the program works; they are let in
 // only at console reads and writes, where a break may end the run.
 void TakeBreak() {
   if (!breakRequested || breakTaken) return;
@@ -52,8 +57,7 @@ bool Failed() {
 void WaitFor(int fd, short events) {
   sigset_t waiting;
   sigprocmask(SIG_BLOCK, nullptr, &waiting);
-  sigdelset(&waiting, SIGINT);
-  sigdelset(&waiting, SIGTERM);
+  for (int sig : kBreakSignals) sigdelset(&waiting, sig);
   pollfd ready = {fd, events, 0};
   while (ppoll(&ready, 1, nullptr, &waiting) < 0 && errno == EINTR) TakeBreak();
   TakeBreak();
@@ -82,13 +86,11 @@ int main(int argc, char** argv) {
 void OsStartConsole(void (*onBreak)()) {
   breakHandler = onBreak;
   sigemptyset(&breakSignals);
-  sigaddset(&breakSignals, SIGINT);
-  sigaddset(&breakSignals, SIGTERM);
+  for (int sig : kBreakSignals) sigaddset(&breakSignals, sig);
   sigprocmask(SIG_BLOCK, &breakSignals, nullptr);
   struct sigaction action = {};
   action.sa_handler = NoteBreak;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int sig : kBreakSignals) sigaction(sig, &action, nullptr);
   // A closed pipe or the file size limit makes a write fail with EPIPE or
   // EFBIG instead of killing the process halfway through a file.
   signal(SIGPIPE, SIG_IGN);
