@@ -11,93 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "run_program.h"
 
 namespace {
 
-const std::string kBanner =
-    "k7tune v0.15 by its two authors (for ECS K7S5A boards only)\r\n"
-    "Greetings to all the members of the K7S5A owners' web forum!\r\n"
-    "Free software under the GNU GPL version 2, see gpl.txt\r\n";
-const std::string kHead = kBanner + "\nBios version: 020517\r\n";
-const std::string kUsage =
-    "\n\r  /i - run FSB settings\r\n"
-    "  /m - memory settings(expert mode!)\r\n"
-    "  /d - dump cmos memory\r\n"
-    "  /b - dump BIOS at 0xF000\r\n";
-const std::string kConfirm =
-    "Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot";
-
-const std::string kFsbTable =
-    "; presets for the tests\r\n"
-    "[920101] another board\r\n"
-    "Other 11111111 11111111\r\n"
-    "[020517] test board\r\n"
-    "100MHz 0xx00000 xxxxxxxx\r\n"
-    "133MHz 0xx00110 xxxxxxx1\r\n"
-    "Turbo 1xxxxxxx xxxxxxxx 00000000\r\n"
-    "\r\n"
-    "Same xxxxxxxx xxxxxxxx xxxxxxxx\r\n"
-    "LongName12 00000000 00000000 00000000\r\n"
-    "7 x x x\r\n"
-    "8 x x x\r\n"
-    "Nine 0xxxxxxx\r\n"
-    "Ten 11111111 11111111 11111111\r\n";
-const std::string kFsbList =
-    "Picking: [020517] test board\r\n"
-    "1. 100MHz\r\n"
-    "2. 133MHz <-\r\n"
-    "3. Turbo\r\n"
-    "4.  <-\r\n"
-    "5. Same <-\r\n"
-    "6. LongName\r\n"
-    "7. 7 <-\r\n"
-    "8. 8 <-\r\n"
-    "9. Nine <-\r\n";
-const char kFsbPrompt[] = "Set FSB(0=none): ";
-
-const std::string kMemTable =
-    "; timing layout for the tests\r\n"
-    "[020517] test board\r\n"
-    "xxAAxBBxCCxxxxDD\r\n"
-    "AAAAAAAAAAAAAAAA\r\n";
-const std::string kMemPrompts[] = {
-    "RAS Precharge time(2, 3, 4): ", "RAS Active time(4, 5, 6, 7): ",
-    "CAS Latency(0=SPD, 2, 2.5, 3): ",
-    "DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): "};
-
-// FSB bytes 06 01 80, timing word 4A31, checksum 0C2D.
-std::string StartCmos() {
-  return CmosWith({{0x0E, 0x11}, {0x3E, 0x0C}, {0x3F, 0x2D}, {0x57, 0x4A},
-                   {0x58, 0x31}, {0x70, 0x06}, {0x71, 0x01}, {0x72, 0x80},
-                   {0x7F, 0xEE}});
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
-
-std::set<std::string> Listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') names.insert(e->d_name);
-  closedir(d);
-  return names;
-}
-
-class K7tune : public testing::Test {
- protected:
-  void SetUp() override {
-    box.InstallProgram();
-    box.InstallTable("fsball.txt", kFsbTable);
-    box.InstallTable("memall.txt", kMemTable);
-    box.WriteBoard(StartCmos(), Firmware("05/17/02"));
-  }
-  Sandbox box;
-};
 
 TEST_F(K7tune, UsageWithoutAKnownMode) {
   const std::vector<std::vector<std::string>> argLists = {
@@ -206,11 +124,6 @@ std::vector<std::string> Plus(std::vector<std::string> a,
   return a;
 }
 
-std::string Changed(std::initializer_list<std::pair<int, int>> bytes) {
-  std::string cmos = StartCmos();
-  for (const auto& b : bytes) cmos[b.first] = static_cast<char>(b.second);
-  return cmos;
-}
 
 class FsbDialogue : public K7tune, public testing::WithParamInterface<FsbCase> {};
 
@@ -338,8 +251,6 @@ TEST_P(MemoryDialogue, AsksFourTimingsAndWrites) {
   EXPECT_EQ(box.Trace(), Lines(trace));
 }
 
-const std::string kAllPrompts =
-    kMemPrompts[0] + kMemPrompts[1] + kMemPrompts[2] + kMemPrompts[3];
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, MemoryDialogue,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,13 +69,21 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
   pid_t pid = fork();
   if (pid != 0) return pid;
   dup2(inputFd, 0);
-  int out = open((root_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string outPath = outputPath.empty() ? root_ + "/stdout" : outputPath;
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open((root_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(out, 1);
   dup2(err, 2);
   if (chdir(workDir().c_str()) != 0) _exit(126);
   setenv("K7TUNE_BOARD", boardDir().c_str(), 1);
   setenv("K7TUNE_TRACE", tracePath().c_str(), 1);
+  for (const auto& [name, value] : environment)
+    setenv(name.c_str(), value.c_str(), 1);
+  if (fileSizeLimit >= 0) {
+    rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
+                    static_cast<rlim_t>(fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -87,7 +96,7 @@ Outcome Sandbox::Wait(pid_t pid) const {
   waitpid(pid, &status, 0);
   Outcome o;
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  o.out = ReadFile(root_ + "/stdout");
+  o.out = outputPath.empty() ? ReadFile(root_ + "/stdout") : "";
   o.err = ReadFile(root_ + "/stderr");
   return o;
 }

@@ -47,6 +47,12 @@ class Sandbox {
   Outcome Wait(pid_t pid) const;
 
   std::string programName = "k7tune";
+  // For the runs that follow: more environment (K7TUNE_SIM_FAULT), a file
+  // size limit (RLIMIT_FSIZE, -1 for none), and standard output sent to a
+  // path other than the sandbox's stdout file (e.g. /dev/full).
+  std::vector<std::pair<std::string, std::string>> environment;
+  long fileSizeLimit = -1;
+  std::string outputPath;
 
  private:
   pid_t Spawn(const std::vector<std::string>& args, int inputFd) const;

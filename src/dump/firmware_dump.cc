@@ -17,6 +17,9 @@ bool Fail(const char* reason) {
 }  // namespace
 
 bool DumpFirmware() {
+  // Output that cannot be written ends the run here, before bios.bin or a
+  // temporary file has been touched.
+  FlushOutput();
   Text tempName;
   OsFile file = OsCreateTempFile(tempName);
   if (file == kNoFile) return Fail(OsErrorText());

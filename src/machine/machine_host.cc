@@ -24,7 +24,8 @@ void StartMachine() {
   if (*dir == '\0')
     BoardFailure("K7TUNE_BOARD", "empty; name a simulated board's directory, "
                  "or unset it to use the real hardware");
-  board = OpenSimulatedBoard(dir, getenv("K7TUNE_TRACE"));
+  board = OpenSimulatedBoard(dir, getenv("K7TUNE_TRACE"),
+                             getenv("K7TUNE_SIM_FAULT"));
 }
 
 Byte ReadCmos(Byte index) { return board->readCmos(index); }

@@ -3,7 +3,9 @@
 // CMOS access goes to the file at once, as it would go to the RAM.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,13 @@ bool writesDropped;  // cmos.bin without write permission: ports ignore writes
 int traceFile = -1;
 Byte firmware[kFirmwareSize];
 Byte keyboardFlags;
+
+// A fault the tests inject right after the k-th CMOS access of the run.
+enum FaultKind { kNoFault, kFaultSignal, kFaultTruncate, kFaultGrow, kFaultRemove };
+FaultKind faultKind;
+int faultSignal;
+long faultAt;
+long accessCount;
 
 void JoinPath(char* out, size_t size, const char* dir, const char* name) {
   if (snprintf(out, size, "%s/%s", dir, name) >= static_cast<int>(size))
@@ -62,28 +71,84 @@ void CheckCmosFile() {
     BoardFailure(cmosPath, "no longer 128 bytes long");
 }
 
+// A trace that cannot be written is reported and given up, but does not
+// end the run: that could fall between the data bytes and the checksum.
 void Trace(char kind, Byte index, Byte value) {
   if (traceFile < 0) return;
   char line[9];
   snprintf(line, sizeof line, "%c %02X %02X\n", kind, index, value);
-  if (write(traceFile, line, 8) != 8) BoardFailure("K7TUNE_TRACE", strerror(errno));
+  if (write(traceFile, line, 8) == 8) return;
+  fprintf(stderr, "k7tune: K7TUNE_TRACE: %s; tracing stopped\n", strerror(errno));
+  close(traceFile);
+  traceFile = -1;
 }
 
+void ParseFault(const char* spec) {
+  if (spec == nullptr || *spec == '\0') return;
+  char action[16];
+  if (sscanf(spec, "%ld %15s", &faultAt, action) != 2 || faultAt < 1)
+    BoardFailure("K7TUNE_SIM_FAULT", "expected \"K ACTION\"");
+  const struct {
+    const char* name;
+    int number;
+  } kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM},
+                  {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
+  for (const auto& sig : kSignals) {
+    if (strcmp(action, sig.name) == 0) {
+      faultKind = kFaultSignal;
+      faultSignal = sig.number;
+    }
+  }
+  if (faultKind == kFaultSignal) return;
+  if (strcmp(action, "truncate") == 0) {
+    faultKind = kFaultTruncate;
+  } else if (strcmp(action, "grow") == 0) {
+    faultKind = kFaultGrow;
+  } else if (strcmp(action, "remove") == 0) {
+    faultKind = kFaultRemove;
+  } else {
+    BoardFailure("K7TUNE_SIM_FAULT",
+                 "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, truncate, grow "
+                 "or remove");
+  }
+}
+
+// What another process (or the user at the keyboard) might do to a running
+// program: a signal comes in as it would from outside, pending while the
+// program keeps it blocked.
+void InjectFault() {
+  if (faultKind == kNoFault || ++accessCount != faultAt) return;
+  bool done = true;
+  switch (faultKind) {
+    case kFaultSignal: done = kill(getpid(), faultSignal) == 0; break;
+    case kFaultTruncate: done = ftruncate(cmosFile, kCmosSize - 1) == 0; break;
+    case kFaultGrow: done = ftruncate(cmosFile, kCmosSize + 1) == 0; break;
+    case kFaultRemove: done = unlink(cmosPath) == 0; break;
+    case kNoFault: break;
+  }
+  if (!done) BoardFailure("K7TUNE_SIM_FAULT", strerror(errno));
+}
+
+// The file is checked before each access and the access traced only once
+// made, so that the trace never shows one that did not happen.
 Byte SimReadCmos(Byte index) {
   CheckCmosFile();
   Byte value;
   if (index >= kCmosSize || pread(cmosFile, &value, 1, index) != 1)
     BoardFailure(cmosPath, "CMOS read failed");
   Trace('R', index, value);
+  InjectFault();
   return value;
 }
 
 void SimWriteCmos(Byte index, Byte value) {
+  if (!writesDropped) {
+    CheckCmosFile();
+    if (index >= kCmosSize || pwrite(cmosFile, &value, 1, index) != 1)
+      BoardFailure(cmosPath, "CMOS write failed");
+  }
   Trace('W', index, value);
-  if (writesDropped) return;
-  CheckCmosFile();
-  if (index >= kCmosSize || pwrite(cmosFile, &value, 1, index) != 1)
-    BoardFailure(cmosPath, "CMOS write failed");
+  InjectFault();
 }
 
 void SimReadFirmware(Word offset, Byte* out, Word count) {
@@ -97,7 +162,8 @@ const MachineBackend kSimulatedBoard = {SimReadCmos, SimWriteCmos,
 
 }  // namespace
 
-const MachineBackend* OpenSimulatedBoard(const char* dir, const char* trace) {
+const MachineBackend* OpenSimulatedBoard(const char* dir, const char* trace,
+                                         const char* fault) {
   struct stat st;
   if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))
     BoardFailure(dir, "no such board directory");
@@ -128,5 +194,6 @@ const MachineBackend* OpenSimulatedBoard(const char* dir, const char* trace) {
     traceFile = open(trace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (traceFile < 0) BoardFailure(trace, strerror(errno));
   }
+  ParseFault(fault);
   return &kSimulatedBoard;
 }

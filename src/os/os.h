@@ -16,7 +16,9 @@ const OsFile kStandardInput = 0;
 // so code that makes no such call (a CMOS change) cannot be cut in two.
 void OsStartConsole(void (*onBreak)());
 
-// Writes bytes to standard output; a failure is not reported.
+// Writes bytes to standard output. Where the platform can tell that output
+// is being lost (a full disk, a closed pipe) it may end the run here with
+// exit code 1; elsewhere a failure is not reported.
 void OsWriteOutput(const Byte* bytes, int count);
 
 [[noreturn]] void OsExit(int code);

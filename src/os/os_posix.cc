@@ -28,7 +28,12 @@ int lastError;
 
 void NoteBreak(int) { breakRequested = 1; }
 
-// SIGINT and SIGTERM stay blocked while the program works; they are let in
+// The signals that end a run: SIGINT and SIGTERM, and SIGHUP and SIGQUIT,
+// which would otherwise kill the process wherever it is, halfway through
+// a CMOS change too.
+const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The break signals stay blocked while the program works; they are let in
 // only at console reads and writes, where a break may end the run.
 void TakeBreak() {
   if (!breakRequested || breakTaken) return;
@@ -47,16 +52,27 @@ bool Failed() {
   return false;
 }
 
-// Waits for standard input with the break signals let in, so that a break
-// ends a run that waits at a prompt.
-void WaitForInput() {
+// Waits until the descriptor is ready with the break signals let in, so
+// that a break ends a run that waits at a prompt or on a stalled pipe.
+void WaitFor(int fd, short events) {
   sigset_t waiting;
   sigprocmask(SIG_BLOCK, nullptr, &waiting);
-  sigdelset(&waiting, SIGINT);
-  sigdelset(&waiting, SIGTERM);
-  pollfd fd = {0, POLLIN, 0};
-  while (ppoll(&fd, 1, nullptr, &waiting) < 0 && errno == EINTR) TakeBreak();
+  for (int sig : kBreakSignals) sigdelset(&waiting, sig);
+  pollfd ready = {fd, events, 0};
+  while (ppoll(&ready, 1, nullptr, &waiting) < 0 && errno == EINTR) TakeBreak();
   TakeBreak();
+}
+
+// Output that cannot be written (a full disk, a closed pipe) would leave
+// the user answering questions never shown: the run ends here, which is a
+// console write and so never inside a CMOS change.
+[[noreturn]] void OutputLost(int error) {
+  char line[160];
+  int n = snprintf(line, sizeof line, "k7tune: standard output: %s\n",
+                   strerror(error));
+  if (n > 0 && write(2, line, static_cast<size_t>(n)) < 0) {
+  }
+  _exit(1);
 }
 
 }  // namespace
@@ -70,22 +86,24 @@ int main(int argc, char** argv) {
 void OsStartConsole(void (*onBreak)()) {
   breakHandler = onBreak;
   sigemptyset(&breakSignals);
-  sigaddset(&breakSignals, SIGINT);
-  sigaddset(&breakSignals, SIGTERM);
+  for (int sig : kBreakSignals) sigaddset(&breakSignals, sig);
   sigprocmask(SIG_BLOCK, &breakSignals, nullptr);
   struct sigaction action = {};
   action.sa_handler = NoteBreak;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed pipe makes writes fail instead of ending the process.
+  for (int sig : kBreakSignals) sigaction(sig, &action, nullptr);
+  // A closed pipe or the file size limit makes a write fail with EPIPE or
+  // EFBIG instead of killing the process halfway through a file.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   inputIsTerminal = isatty(0);
 }
 
 void OsWriteOutput(const Byte* bytes, int count) {
   while (count > 0) {
+    WaitFor(1, POLLOUT);
     ssize_t done = write(1, bytes, static_cast<size_t>(count));
-    if (done <= 0) break;
+    if (done < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (done <= 0) OutputLost(done < 0 ? errno : ENOSPC);
     bytes += done;
     count -= static_cast<int>(done);
   }
@@ -125,7 +143,7 @@ OsFile OsOpenRead(const char* path) {
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {
-  if (file == kStandardInput) WaitForInput();
+  if (file == kStandardInput) WaitFor(0, POLLIN);
   ssize_t n;
   do n = read(file, buffer, static_cast<size_t>(count));
   while (n < 0 && errno == EINTR);

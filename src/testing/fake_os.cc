@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../front/console.h"
@@ -62,6 +63,7 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
   if (file == kStandardInput) ++fakeOs.readCalls;
   size_t& position = openFiles[file].position;
   size_t n = std::min(static_cast<size_t>(count), data.size() - position);
+  if (fakeOs.readChunk > 0) n = std::min(n, fakeOs.readChunk);
   memcpy(buffer, data.data() + position, n);
   position += n;
   return static_cast<int>(n);

@@ -19,6 +19,7 @@ struct FakeOs {
   bool programPathKnown = true;
   std::map<std::string, std::string> files;
   int readCalls = 0;  // reads of standard input
+  size_t readChunk = 0;  // the most one read gives; 0 for no limit
 };
 
 extern FakeOs fakeOs;

@@ -1,0 +1,134 @@
+// A break (SIGINT, SIGTERM, SIGHUP, SIGQUIT) at every point of a run that changes CMOS: the
+// run ends with 255 and the board holds the old bytes with the old
+// checksum or the new bytes with the new checksum, never a mix.
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+struct Change {
+  const char* mode;
+  std::string input;
+  std::string after;           // CMOS once the change is made
+  size_t accesses;              // CMOS accesses of the whole run
+  size_t accessesBeforeAnswer;  // of those, made before the first prompt
+  std::vector<std::string> prompts;  // each prompt the run waits at, in order
+  std::vector<std::string> answers;  // the answer given at each
+};
+
+const std::vector<Change>& Changes() {
+  static const std::vector<Change> changes = {
+      {"/i", "1\r\n\r\n", Changed({{0x70, 0x00}, {0x3E, 0x0C}, {0x3F, 0x27}}),
+       11, 3, {kFsbPrompt, kConfirm}, {"1\r\n", "\r\n"}},
+      {"/m", "4\r\n7\r\n2.5\r\n3\r\n\r\n",
+       Changed({{0x57, 0x6A}, {0x58, 0xB3}, {0x3E, 0x0C}, {0x3F, 0xCF}}), 8, 4,
+       {kMemPrompts[0], kMemPrompts[1], kMemPrompts[2], kMemPrompts[3],
+        kConfirm},
+       {"4\r\n", "7\r\n", "2.5\r\n", "3\r\n", "\r\n"}},
+  };
+  return changes;
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  for (size_t nl; (nl = s.find('\n', pos)) != std::string::npos; pos = nl + 1)
+    lines.push_back(s.substr(pos, nl - pos));
+  return lines;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() &&
+         s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+class Break : public K7tune {
+ protected:
+  // The whole run without a break: its output and its CMOS accesses.
+  void RunWhole(const Change& c, Outcome& whole, std::vector<std::string>& trace) {
+    whole = box.Run({c.mode}, c.input);
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_EQ(box.Cmos(), c.after);
+    trace = SplitLines(box.Trace());
+    ASSERT_EQ(trace.size(), c.accesses);
+  }
+  void Reset() {
+    box.environment.clear();
+    box.WriteBoard(StartCmos(), Firmware("05/17/02"));
+    unlink(box.tracePath().c_str());
+  }
+};
+
+// The signal comes in right after access k, for every k of the run; the
+// program keeps it pending through a change and takes it at the next
+// console read or write.
+TEST_F(Break, AfterEveryCmosAccess) {
+  for (const char* name : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"}) {
+    for (const Change& c : Changes()) {
+      Outcome whole;
+      std::vector<std::string> trace;
+      Reset();
+      RunWhole(c, whole, trace);
+      for (size_t k = 1; k <= trace.size(); ++k) {
+        Reset();
+        box.environment = {
+            {"K7TUNE_SIM_FAULT", std::to_string(k) + " " + name}};
+        Outcome o = box.Run({c.mode}, c.input);
+        std::string where =
+            std::string(c.mode) + " " + name + " k=" + std::to_string(k);
+        EXPECT_EQ(o.exitCode, 255) << where;
+        EXPECT_EQ(o.err, "") << where;
+        // Before the first prompt the break waits for it; once the answer is
+        // in, the change runs to its end and the break waits for the
+        // confirmation prompt.
+        bool before = k <= c.accessesBeforeAnswer;
+        EXPECT_EQ(box.Cmos(), before ? StartCmos() : c.after) << where;
+        std::vector<std::string> expected(
+            trace.begin(), trace.begin() + (before ? c.accessesBeforeAnswer
+                                                   : trace.size()));
+        EXPECT_EQ(SplitLines(box.Trace()), expected) << where;
+        std::string upTo = before ? c.prompts.front() : kConfirm;
+        EXPECT_EQ(o.out, whole.out.substr(0, whole.out.find(upTo) + upTo.size()))
+            << where;
+      }
+    }
+  }
+}
+
+// A signal from outside while the program waits at each of its prompts in
+// turn: nothing is written before the last answer, everything after it.
+TEST_F(Break, WhileWaitingAtEveryPrompt) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const Change& c : Changes()) {
+      for (size_t p = 0; p < c.prompts.size(); ++p) {
+        Reset();
+        int input;
+        pid_t pid = box.Start({c.mode}, input);
+        std::string given;
+        for (size_t i = 0; i < p; ++i) given += c.answers[i];
+        ASSERT_EQ(write(input, given.data(), given.size()),
+                  static_cast<ssize_t>(given.size()));
+        for (int tries = 0; tries < 1000; ++tries) {
+          if (EndsWith(ReadFile(box.root() + "/stdout"), c.prompts[p])) break;
+          usleep(5000);
+        }
+        kill(pid, sig);
+        Outcome o = box.Wait(pid);
+        close(input);
+        std::string where = std::string(c.mode) + " prompt " + std::to_string(p);
+        EXPECT_EQ(o.exitCode, 255) << where;
+        EXPECT_TRUE(EndsWith(o.out, c.prompts[p])) << where;
+        bool last = p + 1 == c.prompts.size();
+        EXPECT_EQ(box.Cmos(), last ? c.after : StartCmos()) << where;
+        EXPECT_EQ(box.Trace().find('W') != std::string::npos, last) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
