@@ -66,35 +66,36 @@ int ScanToLineEnd(const Byte* bytes, int count) {
 
 }  // namespace
 
-void ReadLineInto(ByteSource& source, Text& line) {
-  ClearText(line);
-  while (line.length < kTextMax && PeekByte(source) != kEndOfData) {
+namespace {
+
+// Moves past the next CR (or to the end of the data), copying the first
+// room bytes of the way into to; returns how many it copied.
+int TakeLine(ByteSource& source, char* to, int room) {
+  int copied = 0;
+  while (PeekByte(source) != kEndOfData) {
     const Byte* from = source.block + source.position;
     int count = source.filled - source.position;
-    if (count > kTextMax - line.length) count = kTextMax - line.length;
-    int taken = ScanToLineEnd(from, count);
-    __builtin_memcpy(line.chars + line.length, from, taken);
-    line.length += taken;
-    source.position += taken;
-    if (taken < count) {  // at the CR
+    int toCr = ScanToLineEnd(from, count);
+    int n = toCr < room - copied ? toCr : room - copied;
+    __builtin_memcpy(to + copied, from, n);
+    copied += n;
+    source.position += toCr;
+    if (toCr < count) {  // at the CR
       ++source.position;
       source.lfMayFollow = true;
-      return;
+      break;
     }
   }
-  SkipLineEnd(source);
+  return copied;
+}
+
+}  // namespace
+
+void ReadLineInto(ByteSource& source, Text& line) {
+  line.length = TakeLine(source, line.chars, kTextMax);
 }
 
 void SkipLineEnd(ByteSource& source) {
-  while (PeekByte(source) != kEndOfData) {
-    int i = source.position +
-            ScanToLineEnd(source.block + source.position,
-                          source.filled - source.position);
-    source.position = i;
-    if (i < source.filled) {  // at the CR
-      ++source.position;
-      source.lfMayFollow = true;
-      return;
-    }
-  }
+  char none;
+  TakeLine(source, &none, 0);
 }
