@@ -13,9 +13,11 @@ set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
 
 # -march=i386 keeps out cmov and the like, which hang 16-bit emulators;
 # -Oz, -mregparm=3, -fomit-frame-pointer and link-time optimisation each
-# take off tens to hundreds of bytes; the rest make freestanding real-mode code.
+# take off tens to hundreds of bytes; -malign-data=abi keeps arrays at their
+# type's alignment instead of padding them out to 32 bytes for a cache the
+# 16-bit program gains nothing from; the rest make freestanding real-mode code.
 set(K7TUNE_DOS_FLAGS
-  -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto
+  -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto -malign-data=abi
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
