@@ -160,7 +160,9 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
                                       static_cast<unsigned>(count)));
 }
 
-void OsCloseFile(OsFile file) { Dos(kDosClose, 0, static_cast<unsigned>(file)); }
+void OsCloseFile(OsFile file) {
+  Dos(kDosClose, 0, static_cast<unsigned>(file));
+}
 
 OsFile OsCreateTempFile(Text& name) {
   // DOS appends a name of its own to the directory, here the current one.
