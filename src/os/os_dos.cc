@@ -138,8 +138,7 @@ bool OsProgramPath(Text& path) {
   if (static_cast<Byte>(Dos(0x3000)) < 3) return false;
   Word environment = InPsp<Word>(kPspEnvironment);
   Word at = 0;
-  while (PeekFar(environment, at) != 0 || PeekFar(environment, at + 1) != 0)
-    ++at;
+  while (PeekFarWord(environment, at) != 0) ++at;
   at += 4;
   ClearText(path);
   for (Byte c; (c = PeekFar(environment, at)) != 0; ++at)
