@@ -166,7 +166,7 @@ void OsCloseFile(OsFile file) {
 OsFile OsCreateTempFile(Text& name) {
   // DOS appends a name of its own to the directory, here the current one.
   SetText(name, ".\\");
-  for (int i = 0; i < 13; ++i) name.chars[name.length + i] = 0;
+  __builtin_memset(name.chars + name.length, 0, 13);
   long handle = Dos(kDosCreateUnique, Address(name.chars));
   name.length = StringLength(name.chars);
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
