@@ -19,9 +19,10 @@ set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
 set(K7TUNE_DOS_FLAGS
   -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto -malign-data=abi
   # Moving code out of loops and branches, and branch-free selects, are
-  # meant to gain speed; under -m16 each of these measured larger (132
+  # meant to gain speed; under -m16 each of these measured larger (152
   # bytes together), and the program's loops are not where its time goes.
   -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
+  -fno-tree-scev-cprop -fno-ssa-phiopt
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
