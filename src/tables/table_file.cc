@@ -29,10 +29,11 @@ void OpenBoardTable(const char* name) {
 
 void FindBiosSection() {
   ClearText(Line);
-  while (!AtEnd(tableFile) &&
-         FindInText(Line, BiosVersion, kBiosVersionLength) < 0)
+  for (;;) {
+    if (AtEnd(tableFile)) Fatal("No luck, your BIOS is not on my list.");
+    if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0) break;
     ReadTableLine();
-  if (AtEnd(tableFile)) Fatal("No luck, your BIOS is not on my list.");
+  }
   WriteString("Picking: ");
   WriteTextOut(Line);
   WriteLineEnd();
