@@ -13,9 +13,16 @@ set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
 
 # -march=i386 keeps out cmov and the like, which hang 16-bit emulators;
 # -Oz, -mregparm=3, -fomit-frame-pointer and link-time optimisation each
-# take off tens to hundreds of bytes; the rest make freestanding real-mode code.
+# take off tens to hundreds of bytes; -malign-data=abi keeps arrays at their
+# type's alignment instead of padding them out to 32 bytes for a cache the
+# 16-bit program gains nothing from; the rest make freestanding real-mode code.
 set(K7TUNE_DOS_FLAGS
-  -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto
+  -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto -malign-data=abi
+  # Moving code out of loops and branches, and branch-free selects, are
+  # meant to gain speed; under -m16 each of these measured larger (152
+  # bytes together), and the program's loops are not where its time goes.
+  -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
+  -fno-tree-scev-cprop -fno-ssa-phiopt
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics

@@ -14,12 +14,6 @@ bool AppendString(Text& text, const char* s) {
   return true;
 }
 
-bool AppendText(Text& text, const Text& more) {
-  for (int i = 0; i < more.length; ++i)
-    if (!AppendChar(text, more.chars[i])) return false;
-  return true;
-}
-
 void SetText(Text& text, const char* s) {
   ClearText(text);
   AppendString(text, s);

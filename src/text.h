@@ -16,7 +16,6 @@ void ClearText(Text& text);
 bool AppendChar(Text& text, char c);
 // Appends as much of the NUL-terminated string as fits; false if cut.
 bool AppendString(Text& text, const char* s);
-bool AppendText(Text& text, const Text& more);
 void SetText(Text& text, const char* s);
 // Position (from 0) of the first occurrence of the bytes, or -1.
 int FindInText(const Text& text, const char* bytes, int count);

@@ -7,11 +7,15 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-void WriteHexAndBlank(Byte value) {
-  char digits[3];
+void WriteHex(Byte value) {
+  char digits[2];
   HexByte(value, digits);
-  digits[2] = ' ';
-  WriteChars(digits, 3);
+  WriteChars(digits, 2);
+}
+
+void WriteHexAndBlank(Byte value) {
+  WriteHex(value);
+  WriteString(" ");
 }
 
 }  // namespace
@@ -31,9 +35,7 @@ void DumpCmos() {
   for (int index = 0; index < 0x80; ++index) {
     if (index % 16 == 0) {
       WriteLineEnd();
-      char label[2];
-      HexByte(static_cast<Byte>(index), label);
-      WriteChars(label, 2);
+      WriteHex(static_cast<Byte>(index));
       WriteString(" - ");
     }
     WriteHexAndBlank(ReadCmos(static_cast<Byte>(index)));

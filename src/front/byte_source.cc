@@ -48,9 +48,7 @@ int PeekByte(ByteSource& source) {
   }
 }
 
-void SkipByte(ByteSource& source) {
-  if (PeekByte(source) != kEndOfData) ++source.position;
-}
+void SkipByte(ByteSource& source) { ++source.position; }
 
 bool AtEnd(ByteSource& source) { return PeekByte(source) == kEndOfData; }
 

@@ -28,6 +28,8 @@ void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
                 bool flushOutputFirst);
 // The next byte, or kEndOfData at a Ctrl-Z or the end.
 int PeekByte(ByteSource& source);
+// Moves past the byte that PeekByte has just returned; only after a byte,
+// never after kEndOfData.
 void SkipByte(ByteSource& source);
 bool AtEnd(ByteSource& source);
 // Reads the rest of the current line into line (at most 255 characters,

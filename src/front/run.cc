@@ -30,9 +30,10 @@ void DirectoryOf(const Text& path, Text& dir) {
 namespace {
 
 void WriteBanner() {
-  WriteLine("k7tune v0.15 by its two authors (for ECS K7S5A boards only)");
-  WriteLine("Greetings to all the members of the K7S5A owners' web forum!");
-  WriteLine("Free software under the GNU GPL version 2, see gpl.txt");
+  WriteString(
+      "k7tune v0.15 by its two authors (for ECS K7S5A boards only)\r\n"
+      "Greetings to all the members of the K7S5A owners' web forum!\r\n"
+      "Free software under the GNU GPL version 2, see gpl.txt\r\n");
 }
 
 void WriteVersionLine() {
@@ -42,11 +43,12 @@ void WriteVersionLine() {
 }
 
 void WriteUsage() {
-  WriteString("\n\r");
-  WriteLine("  /i - run FSB settings");
-  WriteLine("  /m - memory settings(expert mode!)");
-  WriteLine("  /d - dump cmos memory");
-  WriteLine("  /b - dump BIOS at 0xF000");
+  WriteString(
+      "\n\r"
+      "  /i - run FSB settings\r\n"
+      "  /m - memory settings(expert mode!)\r\n"
+      "  /d - dump cmos memory\r\n"
+      "  /b - dump BIOS at 0xF000\r\n");
 }
 
 }  // namespace

@@ -55,26 +55,36 @@ void ReportDosCalls() {}
 #endif
 
 // One INT 21h call. Returns AX, or -1 with the error code kept when DOS
-// sets the carry flag.
-__attribute__((noinline)) long Dos(Word ax, Word bx, Word cx, Word dx) {
+// sets the carry flag. The registers go in at full width (every value fits
+// in 16 bits): narrowing each one at every call only costs bytes.
+__attribute__((noinline)) long DosTransfer(unsigned ax, unsigned dx,
+                                           unsigned bx, unsigned cx) {
   CountDosCall();
   bool failed;
   asm volatile("int $0x21"
                : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx), "+d"(dx)
                :
                : "memory", "cc");
-  if (!failed) return ax;
-  lastError = ax;
+  if (!failed) return static_cast<Word>(ax);
+  lastError = static_cast<Word>(ax);
   return -1;
 }
 
-Word Address(const void* p) {
-  return static_cast<Word>(reinterpret_cast<uintptr_t>(p));
+// The functions that move no bytes, with CX = 0 (and BX = 0 where they take
+// no handle).
+__attribute__((noinline)) long Dos(unsigned ax, unsigned dx = 0,
+                                   unsigned bx = 0) {
+  return DosTransfer(ax, dx, bx, 0);
+}
+
+unsigned Address(const void* p) {
+  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
 }
 
 // A write to a file or a device; a short count (a full disk) fails too.
-bool WriteAll(Word handle, const Byte* bytes, int count) {
-  long done = Dos(kDosWrite, handle, static_cast<Word>(count), Address(bytes));
+bool WriteAll(unsigned handle, const Byte* bytes, int count) {
+  long done = DosTransfer(kDosWrite, Address(bytes), handle,
+                          static_cast<unsigned>(count));
   if (done < 0) return false;
   if (done == count) return true;
   lastError = kErrorDiskFull;
@@ -101,8 +111,8 @@ void DosDeviceErrorEntry();
 void OsStartConsole(void (*onBreak)()) {
   dosBreakHandler = onBreak;
   // DOS puts both vectors back from the PSP when the program ends.
-  Dos(0x2523, 0, 0, Address(reinterpret_cast<void*>(DosBreakEntry)));
-  Dos(0x2524, 0, 0, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
+  Dos(0x2523, Address(reinterpret_cast<void*>(DosBreakEntry)));
+  Dos(0x2524, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
 }
 
 void OsWriteOutput(const Byte* bytes, int count) {
@@ -111,7 +121,7 @@ void OsWriteOutput(const Byte* bytes, int count) {
 
 void OsExit(int code) {
   ReportDosCalls();
-  Dos(static_cast<Word>(0x4C00 | (code & 0xFF)), 0, 0, 0);
+  Dos(0x4C00 | static_cast<unsigned>(code & 0xFF));
   __builtin_unreachable();
 }
 
@@ -125,11 +135,10 @@ void OsCommandTail(Text& tail) {
 // From DOS 3.0 on, the environment block ends with two NULs, a word (the
 // count of strings that follow, 1) and the program's full path.
 bool OsProgramPath(Text& path) {
-  if (static_cast<Byte>(Dos(0x3000, 0, 0, 0)) < 3) return false;
+  if (static_cast<Byte>(Dos(0x3000)) < 3) return false;
   Word environment = InPsp<Word>(kPspEnvironment);
   Word at = 0;
-  while (PeekFar(environment, at) != 0 || PeekFar(environment, at + 1) != 0)
-    ++at;
+  while (PeekFarWord(environment, at) != 0) ++at;
   at += 4;
   ClearText(path);
   for (Byte c; (c = PeekFar(environment, at)) != 0; ++at)
@@ -140,28 +149,31 @@ bool OsProgramPath(Text& path) {
 bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 OsFile OsOpenRead(const char* path) {
-  long handle = Dos(kDosOpenRead, 0, 0, Address(path));
+  long handle = Dos(kDosOpenRead, Address(path));
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {
-  return static_cast<int>(Dos(kDosRead, static_cast<Word>(file),
-                              static_cast<Word>(count), Address(buffer)));
+  return static_cast<int>(DosTransfer(kDosRead, Address(buffer),
+                                      static_cast<unsigned>(file),
+                                      static_cast<unsigned>(count)));
 }
 
-void OsCloseFile(OsFile file) { Dos(kDosClose, static_cast<Word>(file), 0, 0); }
+void OsCloseFile(OsFile file) {
+  Dos(kDosClose, 0, static_cast<unsigned>(file));
+}
 
 OsFile OsCreateTempFile(Text& name) {
   // DOS appends a name of its own to the directory, here the current one.
   SetText(name, ".\\");
-  for (int i = 0; i < 13; ++i) name.chars[name.length + i] = 0;
-  long handle = Dos(kDosCreateUnique, 0, 0, Address(name.chars));
+  __builtin_memset(name.chars + name.length, 0, 13);
+  long handle = Dos(kDosCreateUnique, Address(name.chars));
   name.length = StringLength(name.chars);
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
 }
 
 bool OsWriteFile(OsFile file, const Byte* bytes, int count) {
-  return WriteAll(static_cast<Word>(file), bytes, count);
+  return WriteAll(static_cast<unsigned>(file), bytes, count);
 }
 
 bool OsWriteFarToFile(OsFile file, Word segment, Word offset, Word count) {
@@ -186,13 +198,13 @@ bool OsWriteFarToFile(OsFile file, Word segment, Word offset, Word count) {
 }
 
 bool OsFinishFile(OsFile file) {
-  return Dos(kDosClose, static_cast<Word>(file), 0, 0) >= 0;
+  return Dos(kDosClose, 0, static_cast<unsigned>(file)) >= 0;
 }
 
 // DOS refuses to delete a read-only file (access denied), so a read-only
 // target stays as it was and the new file is not put in its place.
 bool OsReplaceFile(const char* from, const char* to) {
-  if (Dos(kDosDelete, 0, 0, Address(to)) < 0 && lastError != kErrorFileNotFound)
+  if (Dos(kDosDelete, Address(to)) < 0 && lastError != kErrorFileNotFound)
     return false;
   Word ax = 0x5600;
   CountDosCall();
@@ -206,7 +218,7 @@ bool OsReplaceFile(const char* from, const char* to) {
   return false;
 }
 
-void OsRemoveFile(const char* path) { Dos(kDosDelete, 0, 0, Address(path)); }
+void OsRemoveFile(const char* path) { Dos(kDosDelete, Address(path)); }
 
 // Each phrase follows the byte of its DOS error code; a code not listed
 // gets the last, general phrase.

@@ -14,4 +14,12 @@ inline Byte PeekFar(Word segment, Word offset) {
   return value;
 }
 
+inline Word PeekFarWord(Word segment, Word offset) {
+  Word value;
+  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+               : "=r"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)));
+  return value;
+}
+
 #endif

@@ -20,7 +20,8 @@ _start:
         rep     stosb
         jmp     _Z10RunProgramv
 
-section .text
+; nasm would align .text to 16 bytes, padding the image for nothing.
+section .text align=1
 ; INT 23h: DOS issues it from inside an INT 21h call, on the program's stack
 ; but with whatever DS and ES that call had (DS = F000 while the firmware
 ; is written out).

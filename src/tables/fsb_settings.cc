@@ -20,9 +20,8 @@ bool IsInForce(const FsbPreset& preset, const Byte current[3]) {
 void WritePresetList(const Byte current[3]) {
   for (int n = 0; n < kFsbPresets; ++n) {
     const FsbPreset& preset = FsbPresetTable[n];
-    char number[2] = {static_cast<char>('1' + n), '.'};
-    WriteChars(number, 2);
-    WriteString(" ");
+    char number[3] = {static_cast<char>('1' + n), '.', ' '};
+    WriteChars(number, 3);
     WriteChars(preset.Name, preset.NameLength);
     if (IsInForce(preset, current)) WriteString(" <-");
     WriteLineEnd();

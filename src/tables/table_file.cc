@@ -14,12 +14,11 @@ ByteSource tableFile;
 }  // namespace
 
 void OpenBoardTable(const char* name) {
-  Text path;
-  ClearText(path);
+  Text path = ProgramDir;
   // A directory too long to take the name gives no path at all, never a
   // shortened one that could name some other file.
   OsFile file = kNoFile;
-  if (AppendText(path, ProgramDir) && AppendString(path, name))
+  if (AppendString(path, name))
     file = OsOpenRead(CString(path));
   if (file == kNoFile) {
     WriteString(name);
@@ -30,10 +29,11 @@ void OpenBoardTable(const char* name) {
 
 void FindBiosSection() {
   ClearText(Line);
-  while (!AtEnd(tableFile) &&
-         FindInText(Line, BiosVersion, kBiosVersionLength) < 0)
+  for (;;) {
+    if (AtEnd(tableFile)) Fatal("No luck, your BIOS is not on my list.");
+    if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0) break;
     ReadTableLine();
-  if (AtEnd(tableFile)) Fatal("No luck, your BIOS is not on my list.");
+  }
   WriteString("Picking: ");
   WriteTextOut(Line);
   WriteLineEnd();
