@@ -62,10 +62,6 @@ int ScanToLineEnd(const Byte* bytes, int count) {
   return cr ? static_cast<int>(static_cast<const Byte*>(cr) - bytes) : count;
 }
 
-}  // namespace
-
-namespace {
-
 // Moves past the next CR (or to the end of the data), copying the first
 // room bytes of the way into to; returns how many it copied.
 int TakeLine(ByteSource& source, char* to, int room) {
