@@ -90,27 +90,25 @@ void ParseFault(const char* spec) {
     BoardFailure("K7TUNE_SIM_FAULT", "expected \"K ACTION\"");
   const struct {
     const char* name;
-    int number;
-  } kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM},
-                  {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
-  for (const auto& sig : kSignals) {
-    if (strcmp(action, sig.name) == 0) {
-      faultKind = kFaultSignal;
-      faultSignal = sig.number;
+    FaultKind kind;
+    int signal;
+  } kActions[] = {{"SIGINT", kFaultSignal, SIGINT},
+                  {"SIGTERM", kFaultSignal, SIGTERM},
+                  {"SIGHUP", kFaultSignal, SIGHUP},
+                  {"SIGQUIT", kFaultSignal, SIGQUIT},
+                  {"truncate", kFaultTruncate, 0},
+                  {"grow", kFaultGrow, 0},
+                  {"remove", kFaultRemove, 0}};
+  for (const auto& a : kActions) {
+    if (strcmp(action, a.name) == 0) {
+      faultKind = a.kind;
+      faultSignal = a.signal;
+      return;
     }
   }
-  if (faultKind == kFaultSignal) return;
-  if (strcmp(action, "truncate") == 0) {
-    faultKind = kFaultTruncate;
-  } else if (strcmp(action, "grow") == 0) {
-    faultKind = kFaultGrow;
-  } else if (strcmp(action, "remove") == 0) {
-    faultKind = kFaultRemove;
-  } else {
-    BoardFailure("K7TUNE_SIM_FAULT",
-                 "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, truncate, grow "
-                 "or remove");
-  }
+  BoardFailure("K7TUNE_SIM_FAULT",
+               "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, truncate, grow "
+               "or remove");
 }
 
 // What another process (or the user at the keyboard) might do to a running
