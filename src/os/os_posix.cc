@@ -63,21 +63,37 @@ void WaitFor(int fd, short events) {
   TakeBreak();
 }
 
-// Output that cannot be written (a full disk, a closed pipe) would leave
-// the user answering questions never shown: the run ends here, which is a
-// console write and so never inside a CMOS change.
-[[noreturn]] void OutputLost(int error) {
+// One line on standard error, and the run ends with exit code 1 at once.
+[[noreturn]] void FailNow(const char* what, int error) {
   char line[160];
-  int n = snprintf(line, sizeof line, "k7tune: standard output: %s\n",
+  int n = snprintf(line, sizeof line, "k7tune: %s: %s\n", what,
                    strerror(error));
   if (n > 0 && write(2, line, static_cast<size_t>(n)) < 0) {
   }
   _exit(1);
 }
 
+// Output that cannot be written (a full disk, a closed pipe) would leave
+// the user answering questions never shown: the run ends here, which is a
+// console write and so never inside a CMOS change.
+[[noreturn]] void OutputLost(int error) { FailNow("standard output", error); }
+
+// A standard handle left closed by the caller would be the next file
+// opened: /dev/port or the board's cmos.bin would take the program's text,
+// or be read as its answers. Each closed one is put on /dev/null before
+// anything else is opened, so that no file of the run can be one of them.
+void FillStandardHandles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lower handles are all open: the new one can only be fd.
+    if (open("/dev/null", O_RDWR) != fd) FailNow("/dev/null", errno);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  FillStandardHandles();
   argumentCount = argc;
   arguments = argv;
   RunProgram();
