@@ -85,6 +85,11 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
                     static_cast<rlim_t>(fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : blockedSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (int sig : ignoredSignals) signal(sig, SIG_IGN);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
