@@ -1,6 +1,8 @@
-// A break (SIGINT, SIGTERM, SIGHUP, SIGQUIT) at every point of a run that changes CMOS: the
-// run ends with 255 and the board holds the old bytes with the old
-// checksum or the new bytes with the new checksum, never a mix.
+// A break (SIGINT, SIGTERM, SIGHUP, SIGQUIT) or another signal that ends a
+// process, at every point of a run that changes CMOS: the run ends with 255
+// after a break and by the signal itself otherwise, and the board holds the
+// old bytes with the old checksum or the new bytes with the new checksum,
+// never a mix.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +22,24 @@ struct Change {
   std::vector<std::string> prompts;  // each prompt the run waits at, in order
   std::vector<std::string> answers;  // the answer given at each
 };
+
+const struct Signal {
+  const char* name;
+  int number;
+  bool isBreak;
+} kSignals[] = {
+    {"SIGINT", SIGINT, true},     {"SIGTERM", SIGTERM, true},
+    {"SIGHUP", SIGHUP, true},     {"SIGQUIT", SIGQUIT, true},
+    {"SIGUSR1", SIGUSR1, false},  {"SIGALRM", SIGALRM, false},
+    {"SIGPWR", SIGPWR, false},
+};
+
+// A break ends the run with exit code 255; any other signal kills it, as it
+// would have at once if nothing had held it back.
+void ExpectEndBy(const Signal& s, const Outcome& o, const std::string& where) {
+  EXPECT_EQ(o.signal, s.isBreak ? 0 : s.number) << where;
+  EXPECT_EQ(o.exitCode, s.isBreak ? 255 : 128 + s.number) << where;
+}
 
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
@@ -68,7 +88,7 @@ class Break : public K7tune {
 // program keeps it pending through a change and takes it at the next
 // console read or write.
 TEST_F(Break, AfterEveryCmosAccess) {
-  for (const char* name : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"}) {
+  for (const Signal& s : kSignals) {
     for (const Change& c : Changes()) {
       Outcome whole;
       std::vector<std::string> trace;
@@ -77,11 +97,11 @@ TEST_F(Break, AfterEveryCmosAccess) {
       for (size_t k = 1; k <= trace.size(); ++k) {
         Reset();
         box.environment = {
-            {"K7TUNE_SIM_FAULT", std::to_string(k) + " " + name}};
+            {"K7TUNE_SIM_FAULT", std::to_string(k) + " " + s.name}};
         Outcome o = box.Run({c.mode}, c.input);
         std::string where =
-            std::string(c.mode) + " " + name + " k=" + std::to_string(k);
-        EXPECT_EQ(o.exitCode, 255) << where;
+            std::string(c.mode) + " " + s.name + " k=" + std::to_string(k);
+        ExpectEndBy(s, o, where);
         EXPECT_EQ(o.err, "") << where;
         // Before the first prompt the break waits for it; once the answer is
         // in, the change runs to its end and the break waits for the
@@ -100,10 +120,36 @@ TEST_F(Break, AfterEveryCmosAccess) {
   }
 }
 
+// A signal that the run was started with ignored or blocked could not
+// have ended it, and does not: the run goes on as if none had come.
+TEST_F(Break, SignalIgnoredOrBlockedFromTheStartIsLeftAlone) {
+  for (bool blocked : {false, true}) {
+    for (const Change& c : Changes()) {
+      Outcome whole;
+      std::vector<std::string> trace;
+      Reset();
+      RunWhole(c, whole, trace);
+      Reset();
+      (blocked ? box.blockedSignals : box.ignoredSignals) = {SIGUSR1};
+      box.environment = {{"K7TUNE_SIM_FAULT", "1 SIGUSR1"}};
+      Outcome o = box.Run({c.mode}, c.input);
+      box.blockedSignals.clear();
+      box.ignoredSignals.clear();
+      std::string where = std::string(c.mode) + (blocked ? " blocked" : " ignored");
+      EXPECT_EQ(o.signal, 0) << where;
+      EXPECT_EQ(o.exitCode, 0) << where;
+      EXPECT_EQ(o.out, whole.out) << where;
+      EXPECT_EQ(o.err, "") << where;
+      EXPECT_EQ(box.Cmos(), c.after) << where;
+      EXPECT_EQ(SplitLines(box.Trace()), trace) << where;
+    }
+  }
+}
+
 // A signal from outside while the program waits at each of its prompts in
 // turn: nothing is written before the last answer, everything after it.
 TEST_F(Break, WhileWaitingAtEveryPrompt) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const Signal& s : kSignals) {
     for (const Change& c : Changes()) {
       for (size_t p = 0; p < c.prompts.size(); ++p) {
         Reset();
@@ -117,11 +163,12 @@ TEST_F(Break, WhileWaitingAtEveryPrompt) {
           if (EndsWith(ReadFile(box.root() + "/stdout"), c.prompts[p])) break;
           usleep(5000);
         }
-        kill(pid, sig);
+        kill(pid, s.number);
         Outcome o = box.Wait(pid);
         close(input);
-        std::string where = std::string(c.mode) + " prompt " + std::to_string(p);
-        EXPECT_EQ(o.exitCode, 255) << where;
+        std::string where = std::string(c.mode) + " " + s.name + " prompt " +
+                            std::to_string(p);
+        ExpectEndBy(s, o, where);
         EXPECT_TRUE(EndsWith(o.out, c.prompts[p])) << where;
         bool last = p + 1 == c.prompts.size();
         EXPECT_EQ(box.Cmos(), last ? c.after : StartCmos()) << where;

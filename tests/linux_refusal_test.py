@@ -46,6 +46,10 @@ CASES = [
      ["cp /fake/cmos /dev/port", "chmod 666 /dev/port"], True, "/i",
      "/dev/port: not a character device; k7tune reaches the board only "
      "through the kernel's device"),
+    # A closed handle is filled from /dev/null before any device is opened;
+    # without /dev/null the run ends there.
+    ("standard output closed, no /dev/null", ["mknod /dev/port c 1 3"], True,
+     "/d >&-", "/dev/null: No such file or directory"),
     # A slip in the environment is no request for the real board.
     ("K7TUNE_BOARD set but empty", ["cp /fake/cmos /dev/port"], True, "/d",
      "K7TUNE_BOARD: empty; name a simulated board's directory, or unset it "

@@ -74,6 +74,7 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
   int err = open((root_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(out, 1);
   dup2(err, 2);
+  for (int fd : closedHandles) close(fd);
   if (chdir(workDir().c_str()) != 0) _exit(126);
   setenv("K7TUNE_BOARD", boardDir().c_str(), 1);
   setenv("K7TUNE_TRACE", tracePath().c_str(), 1);
@@ -84,6 +85,11 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
                     static_cast<rlim_t>(fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : blockedSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (int sig : ignoredSignals) signal(sig, SIG_IGN);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -96,6 +102,7 @@ Outcome Sandbox::Wait(pid_t pid) const {
   waitpid(pid, &status, 0);
   Outcome o;
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   o.out = outputPath.empty() ? ReadFile(root_ + "/stdout") : "";
   o.err = ReadFile(root_ + "/stderr");
   return o;

@@ -14,6 +14,7 @@ bool Exists(const std::string& path);
 
 struct Outcome {
   int exitCode = -1;  // 128 + n when killed by signal n
+  int signal = 0;     // the signal that killed it; 0 when it exited
   std::string out;
   std::string err;
 };
@@ -49,10 +50,15 @@ class Sandbox {
   std::string programName = "k7tune";
   // For the runs that follow: more environment (K7TUNE_SIM_FAULT), a file
   // size limit (RLIMIT_FSIZE, -1 for none), and standard output sent to a
-  // path other than the sandbox's stdout file (e.g. /dev/full).
+  // path other than the sandbox's stdout file (e.g. /dev/full), the
+  // standard handles closed before the program starts (as `>&-` does), and
+  // the signals it starts with ignored or blocked.
   std::vector<std::pair<std::string, std::string>> environment;
   long fileSizeLimit = -1;
   std::string outputPath;
+  std::vector<int> closedHandles;
+  std::vector<int> ignoredSignals;
+  std::vector<int> blockedSignals;
 
  private:
   pid_t Spawn(const std::vector<std::string>& args, int inputFd) const;

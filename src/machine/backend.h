@@ -15,8 +15,9 @@ struct MachineBackend {
 // The board in DIR/cmos.bin, DIR/firmware.bin and DIR/keyboard.bin. A board
 // that is missing or malformed is reported on standard error and ends the
 // run with exit code 1. fault, for tests, is "K ACTION": right after the
-// K-th CMOS access the board raises SIGINT or SIGTERM, or its cmos.bin is
-// cut short (truncate), made longer (grow) or removed (remove).
+// K-th CMOS access the board raises SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGALRM or SIGPWR, or its cmos.bin is cut short (truncate), made
+// longer (grow) or removed (remove).
 const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile,
                                          const char* fault);
 

@@ -96,6 +96,9 @@ void ParseFault(const char* spec) {
                   {"SIGTERM", kFaultSignal, SIGTERM},
                   {"SIGHUP", kFaultSignal, SIGHUP},
                   {"SIGQUIT", kFaultSignal, SIGQUIT},
+                  {"SIGUSR1", kFaultSignal, SIGUSR1},
+                  {"SIGALRM", kFaultSignal, SIGALRM},
+                  {"SIGPWR", kFaultSignal, SIGPWR},
                   {"truncate", kFaultTruncate, 0},
                   {"grow", kFaultGrow, 0},
                   {"remove", kFaultRemove, 0}};
@@ -107,8 +110,8 @@ void ParseFault(const char* spec) {
     }
   }
   BoardFailure("K7TUNE_SIM_FAULT",
-               "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, truncate, grow "
-               "or remove");
+               "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, "
+               "SIGALRM, SIGPWR, truncate, grow or remove");
 }
 
 // What another process (or the user at the keyboard) might do to a running

@@ -21,29 +21,59 @@ char** arguments;
 
 void (*breakHandler)();
 volatile sig_atomic_t breakRequested;
+volatile sig_atomic_t deadlySignal;  // held, not a break; 0 for none
 bool breakTaken;
-sigset_t breakSignals;
+sigset_t heldSignals;  // blocked but at console reads and writes
+sigset_t letIn;        // the signal mask at those points
 bool inputIsTerminal;
 int lastError;
 
 void NoteBreak(int) { breakRequested = 1; }
+void NoteDeadlySignal(int sig) { deadlySignal = sig; }
 
 // The signals that end a run: SIGINT and SIGTERM, and SIGHUP and SIGQUIT,
 // which would otherwise kill the process wherever it is, halfway through
 // a CMOS change too.
 const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The break signals stay blocked while the program works; they are let in
+// The other signals whose default action ends the process, and the
+// real-time ones, would cut a change in two just the same: they are held
+// like a break and taken like one, and the process then dies of the
+// signal, as it would have at once. Not held: SIGKILL and SIGSTOP, which
+// cannot be; SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGSYS, which the
+// kernel raises for a fault of the program's own, where it cannot go on;
+// SIGPIPE and SIGXFSZ, which are ignored so that the write fails instead.
+const int kDeadlySignals[] = {SIGABRT,   SIGALRM, SIGUSR1, SIGUSR2,
+                              SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+                              SIGSTKFLT, SIGXCPU};
+
+// Blocks sig from now on, to be noted when it is let in. A deadly signal
+// that the process was started with ignored or blocked could not end it:
+// it is left as it is.
+void Hold(int sig, void (*note)(int), bool always) {
+  struct sigaction action;
+  if (sigaction(sig, nullptr, &action) != 0) return;
+  if (!always && (action.sa_handler == SIG_IGN || sigismember(&letIn, sig)))
+    return;
+  sigaddset(&heldSignals, sig);
+  sigdelset(&letIn, sig);
+  sigprocmask(SIG_BLOCK, &heldSignals, nullptr);
+  action = {};
+  action.sa_handler = note;
+  sigaction(sig, &action, nullptr);
+}
+
+// The held signals stay blocked while the program works; they are let in
 // only at console reads and writes, where a break may end the run.
 void TakeBreak() {
-  if (!breakRequested || breakTaken) return;
+  if ((!breakRequested && deadlySignal == 0) || breakTaken) return;
   breakTaken = true;
   breakHandler();
 }
 
 void LetBreakIn() {
-  sigprocmask(SIG_UNBLOCK, &breakSignals, nullptr);
-  sigprocmask(SIG_BLOCK, &breakSignals, nullptr);
+  sigprocmask(SIG_UNBLOCK, &heldSignals, nullptr);
+  sigprocmask(SIG_BLOCK, &heldSignals, nullptr);
   TakeBreak();
 }
 
@@ -52,32 +82,45 @@ bool Failed() {
   return false;
 }
 
-// Waits until the descriptor is ready with the break signals let in, so
+// Waits until the descriptor is ready with the held signals let in, so
 // that a break ends a run that waits at a prompt or on a stalled pipe.
 void WaitFor(int fd, short events) {
-  sigset_t waiting;
-  sigprocmask(SIG_BLOCK, nullptr, &waiting);
-  for (int sig : kBreakSignals) sigdelset(&waiting, sig);
   pollfd ready = {fd, events, 0};
-  while (ppoll(&ready, 1, nullptr, &waiting) < 0 && errno == EINTR) TakeBreak();
+  while (ppoll(&ready, 1, nullptr, &letIn) < 0 && errno == EINTR) TakeBreak();
   TakeBreak();
 }
 
-// Output that cannot be written (a full disk, a closed pipe) would leave
-// the user answering questions never shown: the run ends here, which is a
-// console write and so never inside a CMOS change.
-[[noreturn]] void OutputLost(int error) {
+// One line on standard error, and the run ends with exit code 1 at once.
+[[noreturn]] void FailNow(const char* what, int error) {
   char line[160];
-  int n = snprintf(line, sizeof line, "k7tune: standard output: %s\n",
+  int n = snprintf(line, sizeof line, "k7tune: %s: %s\n", what,
                    strerror(error));
   if (n > 0 && write(2, line, static_cast<size_t>(n)) < 0) {
   }
   _exit(1);
 }
 
+// Output that cannot be written (a full disk, a closed pipe) would leave
+// the user answering questions never shown: the run ends here, which is a
+// console write and so never inside a CMOS change.
+[[noreturn]] void OutputLost(int error) { FailNow("standard output", error); }
+
+// A standard handle left closed by the caller would be the next file
+// opened: /dev/port or the board's cmos.bin would take the program's text,
+// or be read as its answers. Each closed one is put on /dev/null before
+// anything else is opened, so that no file of the run can be one of them.
+void FillStandardHandles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lower handles are all open: the new one can only be fd.
+    if (open("/dev/null", O_RDWR) != fd) FailNow("/dev/null", errno);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  FillStandardHandles();
   argumentCount = argc;
   arguments = argv;
   RunProgram();
@@ -85,12 +128,12 @@ int main(int argc, char** argv) {
 
 void OsStartConsole(void (*onBreak)()) {
   breakHandler = onBreak;
-  sigemptyset(&breakSignals);
-  for (int sig : kBreakSignals) sigaddset(&breakSignals, sig);
-  sigprocmask(SIG_BLOCK, &breakSignals, nullptr);
-  struct sigaction action = {};
-  action.sa_handler = NoteBreak;
-  for (int sig : kBreakSignals) sigaction(sig, &action, nullptr);
+  sigemptyset(&heldSignals);
+  sigprocmask(SIG_BLOCK, nullptr, &letIn);
+  for (int sig : kBreakSignals) Hold(sig, NoteBreak, true);
+  for (int sig : kDeadlySignals) Hold(sig, NoteDeadlySignal, false);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    Hold(sig, NoteDeadlySignal, false);
   // A closed pipe or the file size limit makes a write fail with EPIPE or
   // EFBIG instead of killing the process halfway through a file.
   signal(SIGPIPE, SIG_IGN);
@@ -110,7 +153,20 @@ void OsWriteOutput(const Byte* bytes, int count) {
   LetBreakIn();
 }
 
-void OsExit(int code) { _exit(code); }
+// A deadly signal taken as a break ends the run as it would have without
+// the hold, now that the held output is written: the process dies of it.
+void OsExit(int code) {
+  int sig = deadlySignal;
+  if (sig != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  }
+  _exit(code);
+}
 
 void OsCommandTail(Text& tail) {
   ClearText(tail);

@@ -230,6 +230,36 @@ def check_results(out, host_k7tune, work):
                                               shifted.stdout))
 
 
+def check_closed_handles(out, host_k7tune, work):
+    """/d with standard output closed, /i with standard input closed: the
+    device opened next must not take the handle's place."""
+    def rc(name):
+        return out.get(name + ".rc", b"").strip().decode() or "(none)"
+
+    print("Closed standard handles")
+    before = parse_dump(out.get("hc0.out", b""))
+    after = parse_dump(out.get("hc1.out", b""))
+    image = out.get("b/bios.bin", b"")
+    if not check(before is not None and after is not None and
+                 len(image) == 65536,
+                 "the dumps on either side and the firmware image are there"):
+        return
+    check(rc("hc_out") == "0" and out.get("hc_out.err") == b"",
+          "/d >&-: exit 0, nothing on standard error",
+          "exit %s, stderr %r" % (rc("hc_out"), out.get("hc_out.err")))
+    sim, _ = run_on_board(host_k7tune, work, "closed-input", before, image,
+                          b"", "/i")
+    check(rc("hc_in") == str(sim.returncode) and
+          out.get("hc_in.out") == sim.stdout and out.get("hc_in.err") == b"",
+          "/i <&-: the end of input, as on a simulated board with no answers",
+          "exit %s, stdout %r, stderr %r\nwanted exit %d, stdout %r" % (
+              rc("hc_in"), out.get("hc_in.out"), out.get("hc_in.err"),
+              sim.returncode, sim.stdout))
+    changed = ["%02X: %02X->%02X" % (i, before[i], after[i])
+               for i in range(0x0E, 0x80) if before[i] != after[i]]
+    check(not changed, "CMOS 0x0E-0x7F unchanged by them", ", ".join(changed))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--static", required=True, help="static k7tune")
@@ -263,6 +293,7 @@ def main():
         print("\n".join(log[-40:]))
         return 1
     check_results(out, args.host, work)
+    check_closed_handles(out, args.host, work)
     total = time.monotonic() - started
     print("guest: %d passed, %d failed" % (len(passes), len(failures)))
     if failures:
