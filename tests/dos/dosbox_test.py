@@ -70,7 +70,7 @@ case("BIOS", [r"{p} /b > OUT.TXT"], files={"BIOS.BIN": b"\x55" * 100000})
 case("BIOSDIR", ["mkdir BIOS.BIN", r"{p} /b > OUT.TXT"])
 case("FSBNONE", [r"{p} /i < ANS.TXT > OUT.TXT"], files={"ANS.TXT": b"0\r\n"})
 case("FSBBAD", [r"{p} /i < ANS.TXT > OUT.TXT"],
-     files={"ANS.TXT": b"x\r\n65537\r\n10\r\n\r\n  0\r\n"})
+     files={"ANS.TXT": b"x\r\n65537\r\n10\r\n4294967297\r\n\r\n  0\r\n"})
 case("FSBSET", [r"{p} /i < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
      files={"ANS.TXT": b"3\r\n\r\n"})
 case("FSBBIT7", [r"{p} /i < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
@@ -203,7 +203,7 @@ class DosBoxTest(unittest.TestCase):
     def test_fsb_answers_asked_again(self):
         self.assertEqual(
             self.read("FSBBAD", "OUT.TXT"),
-            BANNER + PICKING_FSB + presets(1) + (FSB_PROMPT + FSB_HINT) * 3 +
+            BANNER + PICKING_FSB + presets(1) + (FSB_PROMPT + FSB_HINT) * 4 +
             FSB_PROMPT + EXITING)
         self.assertEqual(dosbox.errorlevels(self.folder("FSBBAD")), [0])
 
