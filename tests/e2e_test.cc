@@ -381,16 +381,11 @@ TEST_F(K7tune, BreakAtAPromptEndsTheRun) {
       std::string answers = std::string(mode) == "/m" ? "4\r\n7\r\n" : "";
       if (write(input, answers.data(), answers.size()) < 0) FAIL();
       std::string prompt = std::string(mode) == "/m" ? kMemPrompts[2] : kPick;
-      for (int i = 0; i < 500; ++i) {
-        std::string out = ReadFile(box.root() + "/stdout");
-        if (out.size() >= prompt.size() &&
-            out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0)
-          break;
-        usleep(10000);
-      }
+      bool shown = box.AwaitOutputEnding(prompt);
       kill(pid, sig);
       Outcome o = box.Wait(pid);
       close(input);
+      ASSERT_TRUE(shown) << mode << ": the prompt never came";
       EXPECT_EQ(o.exitCode, 255) << mode << " " << sig;
       EXPECT_EQ(o.out.substr(o.out.size() - prompt.size()), prompt);
       EXPECT_EQ(box.Cmos(), StartCmos());
