@@ -11,6 +11,9 @@ import tempfile
 import unittest
 
 import dosbox
+from dosbox import dos_lines
+from dosbox_test import (BANNER, CONFIRM, FSB_PROMPT, MEM_PROMPTS, PICKING_FSB,
+                         PICKING_MEM, presets)
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
@@ -22,13 +25,18 @@ START = {0x30: 0x00, 0x31: 0x3C, 0x32: 0x20, 0x17: 0x00, 0x18: 0x3C,
 RESTORE = r"C:\HELPERS\CMOSSET.COM " + " ".join(
     "%02X %02X" % pair for pair in sorted(START.items()))
 
-# Each change: its folder, mode, answers and CMOS once it is made.
+# Each change: its folder, mode, answers, the output of the whole run and
+# CMOS once the change is made.
 CHANGES = {
     # 110MHz: 0xx00010 on 00 gives 02, and the checksum rises by 2.
-    "FSB": ("/i", b"3\r\n\r\n", {**START, 0x30: 0x02, 0x3F: 0x02}),
+    "FSB": ("/i", b"3\r\n\r\n",
+            BANNER + PICKING_FSB + presets(1) + FSB_PROMPT +
+            dos_lines("Seting FSB to 110MHz") + CONFIRM,
+            {**START, 0x30: 0x02, 0x3F: 0x02}),
     # xxAAxBBxCCxxxxDD on 003C with 3, 5, 2.5, 1 gives 04BD; the checksum
     # 0000 - 00 - 3C + 04 + BD = 0085. 7 bits of each stay.
     "MEM": ("/m", b"3\r\n5\r\n2.5\r\n1\r\n\r\n",
+            BANNER + PICKING_MEM + b"".join(MEM_PROMPTS) + CONFIRM,
             {**START, 0x17: 0x04, 0x18: 0x3D, 0x3F: 0x05}),
 }
 
@@ -40,7 +48,7 @@ calls = {}  # INT 21h calls of each whole run
 def run_lines(name, n, out):
     """One run of a change with the break in call n (0: none), then the
     count of its calls and the CMOS it left."""
-    mode, _, _ = CHANGES[name]
+    mode = CHANGES[name][0]
     p = "C:\\%s\\K7TUNE.COM" % name
     el = "call C:\\EL.BAT C:\\" + name
     return ["cd \\" + name, RESTORE, r"C:\HELPERS\BREAKAT.COM %d" % n,
@@ -53,7 +61,7 @@ def setUpModule():
     global root
     root = tempfile.mkdtemp(prefix="k7brk")
     shutil.copytree(HELPERS, os.path.join(root, "HELPERS"))
-    for name, (_, answers, _) in CHANGES.items():
+    for name, (_, answers, _, _) in CHANGES.items():
         folder = os.path.join(root, name)
         os.mkdir(folder)
         for file in ("K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
@@ -90,12 +98,10 @@ class BreakInEveryCallTest(unittest.TestCase):
         return {i: cmos[i] for i in START}
 
     def sweep(self, name):
-        _, _, changed = CHANGES[name]
+        _, _, whole, changed = CHANGES[name]
         self.assertEqual(whole_levels[name], [0, calls[name]])
+        self.assertEqual(self.read(name, "WHOLE.TXT"), whole)
         self.assertEqual(self.cmos(name, "WHOLE"), changed)
-        whole = self.read(name, "WHOLE.TXT")
-        self.assertTrue(whole.endswith(
-            b"Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"))
         levels = dosbox.errorlevels(os.path.join(root, name))
         self.assertEqual(len(levels), 2 * (calls[name] - 1))
         states = []
@@ -109,10 +115,12 @@ class BreakInEveryCallTest(unittest.TestCase):
             text = self.read(name, out + ".TXT")
             self.assertEqual(text, whole[:len(text)], n)
             cmos = self.cmos(name, out)
-            self.assertIn(cmos, (START, changed), n)
+            self.assertIn(cmos, (START, changed), "break in call %d: %s" % (
+                n, " ".join("%02X=%02X" % r for r in sorted(cmos.items()))))
             states.append("new" if cmos == changed else "old")
         # Old up to the answer, new from the first call after the change:
         # both are seen, and no break before the change leaves it made.
+        self.assertIn("new", states)
         first_new = states.index("new")
         self.assertGreater(first_new, 0)
         self.assertEqual(states, ["old"] * first_new +
