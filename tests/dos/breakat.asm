@@ -5,11 +5,12 @@
 ; errorlevel (255 at most) and stops counting, so that a test can sweep a
 ; break through every call of a run in turn.
 ; The first run stays resident (hooking INT 21h); later runs talk to it.
+%include "stay_resident.inc"
         org     100h
 kArm    equ     0FB22h                  ; function numbers DOS leaves unused
 kQuery  equ     0FB23h
 kDone   equ     22FBh
-; DOSBox's own shell calls INT 21h from its callbacks in segment F000: only
+; DOSBox's own shell makes INT 21h calls from its callbacks, above A000h: only
 ; calls from programs in conventional memory are counted.
 kFirstRom equ   0A000h
 
@@ -40,16 +41,7 @@ start:  mov     si, 81h
         je      .done
         mov     [trigger], bx
         mov     byte [state], kArmed
-        mov     ax, 3521h
-        int     21h
-        mov     [old], bx
-        mov     [old + 2], es
-        mov     dx, hook
-        mov     ax, 2521h
-        int     21h
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT_ON_INT21
 .query: mov     ax, kQuery
         int     21h
         mov     ax, cx
