@@ -20,7 +20,9 @@ class Terminal {
  public:
   Terminal() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (master_ < 0 || fcntl(master_, F_SETFD, FD_CLOEXEC) != 0 ||
+        grantpt(master_) != 0 || unlockpt(master_) != 0)
+      return;
     const char* name = ptsname(master_);
     if (name != nullptr) slave_ = open(name, O_RDWR | O_NOCTTY);
   }
