@@ -92,16 +92,20 @@ class BreakInEveryCallTest(unittest.TestCase):
             return f.read()
 
     def cmos(self, name, out):
-        """The change's registers as /d showed them after the run."""
+        """CMOS as /d showed it after the run, but for the running clock."""
         cmos = dosbox.parse_dump(self.read(name, "D%s.TXT" % out))
         self.assertIsNotNone(cmos, "a /d output without the table's layout")
-        return {i: cmos[i] for i in START}
+        return {i: cmos[i] for i in range(128) if not dosbox.clock_register(i)}
 
     def sweep(self, name):
         _, _, whole, changed = CHANGES[name]
         self.assertEqual(whole_levels[name], [0, calls[name]])
         self.assertEqual(self.read(name, "WHOLE.TXT"), whole)
-        self.assertEqual(self.cmos(name, "WHOLE"), changed)
+        new = self.cmos(name, "WHOLE")
+        self.assertEqual({i: new[i] for i in START}, changed)
+        # Both halves of the dump show DOSBox's 64 registers.
+        old = {**new, **{i | half: v for i, v in START.items()
+                         for half in (0, dosbox.CMOS_REGISTERS)}}
         levels = dosbox.errorlevels(os.path.join(root, name))
         self.assertEqual(len(levels), 2 * (calls[name] - 1))
         states = []
@@ -115,9 +119,10 @@ class BreakInEveryCallTest(unittest.TestCase):
             text = self.read(name, out + ".TXT")
             self.assertEqual(text, whole[:len(text)], n)
             cmos = self.cmos(name, out)
-            self.assertIn(cmos, (START, changed), "break in call %d: %s" % (
-                n, " ".join("%02X=%02X" % r for r in sorted(cmos.items()))))
-            states.append("new" if cmos == changed else "old")
+            self.assertTrue(cmos in (old, new), "break in call %d: %s" % (
+                n, " ".join("%02X=%02X" % (i, v) for i, v in sorted(cmos.items())
+                            if v != old[i])))
+            states.append("new" if cmos == new else "old")
         # Old up to the answer, new from the first call after the change:
         # both are seen, and no break before the change leaves it made.
         self.assertIn("new", states)
