@@ -159,15 +159,13 @@ TEST_F(Break, WhileWaitingAtEveryPrompt) {
         for (size_t i = 0; i < p; ++i) given += c.answers[i];
         ASSERT_EQ(write(input, given.data(), given.size()),
                   static_cast<ssize_t>(given.size()));
-        for (int tries = 0; tries < 1000; ++tries) {
-          if (EndsWith(ReadFile(box.root() + "/stdout"), c.prompts[p])) break;
-          usleep(5000);
-        }
+        bool shown = box.AwaitOutputEnding(c.prompts[p]);
         kill(pid, s.number);
         Outcome o = box.Wait(pid);
         close(input);
         std::string where = std::string(c.mode) + " " + s.name + " prompt " +
                             std::to_string(p);
+        ASSERT_TRUE(shown) << where << ": the prompt never came";
         ExpectEndBy(s, o, where);
         EXPECT_TRUE(EndsWith(o.out, c.prompts[p])) << where;
         bool last = p + 1 == c.prompts.size();

@@ -176,6 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                 kPick + kRetry + kPick + kRetry + kPick + kRetry + kPick +
                     kRetry + kPick + kRetry + kPick + "Exiting..\r\n",
                 0, StartCmos(), kFsbReads},
+        // Each of these is 1 modulo 2^32 (but for its sign).
+        FsbCase{"refused_beyond_32_bits",
+                "4294967297\r\n-4294967297\r\n$100000001\r\n"
+                "1000000000000000000000000000000000000001\r\n0\r\n",
+                kPick + kRetry + kPick + kRetry + kPick + kRetry + kPick +
+                    kRetry + kPick + "Exiting..\r\n",
+                0, StartCmos(), kFsbReads},
         FsbCase{"refused_then_end", "10\r\n",
                 kPick + kRetry + kPick + "Exiting..\r\n", 0, StartCmos(),
                 kFsbReads}),
@@ -283,6 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                 // 0C2D - 4A - 31 + 5C + 73 = 0C81.
                 Changed({{0x57, 0x5C}, {0x58, 0x73}, {0x3E, 0x0C}, {0x3F, 0x81}}),
                 true},
+        // 2 and 3 modulo 2^32.
+        MemCase{"refused_beyond_32_bits", "4294967298\r\n$100000003\r\n",
+                kMemPrompts[0] + "Please answer 2, 3 or 4.\r\n" +
+                    kMemPrompts[0] + "Please answer 2, 3 or 4.\r\n" +
+                    kMemPrompts[0] + "Exiting..\r\n",
+                StartCmos(), false},
         MemCase{"end_before_last", "4\r\n7\r\n2.5\r\n",
                 kAllPrompts + "Exiting..\r\n", StartCmos(), false},
         MemCase{"end_at_cas", "4\r\n7\r\n", kMemPrompts[0] + kMemPrompts[1] +
@@ -368,16 +381,11 @@ TEST_F(K7tune, BreakAtAPromptEndsTheRun) {
       std::string answers = std::string(mode) == "/m" ? "4\r\n7\r\n" : "";
       if (write(input, answers.data(), answers.size()) < 0) FAIL();
       std::string prompt = std::string(mode) == "/m" ? kMemPrompts[2] : kPick;
-      for (int i = 0; i < 500; ++i) {
-        std::string out = ReadFile(box.root() + "/stdout");
-        if (out.size() >= prompt.size() &&
-            out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0)
-          break;
-        usleep(10000);
-      }
+      bool shown = box.AwaitOutputEnding(prompt);
       kill(pid, sig);
       Outcome o = box.Wait(pid);
       close(input);
+      ASSERT_TRUE(shown) << mode << ": the prompt never came";
       EXPECT_EQ(o.exitCode, 255) << mode << " " << sig;
       EXPECT_EQ(o.out.substr(o.out.size() - prompt.size()), prompt);
       EXPECT_EQ(box.Cmos(), StartCmos());

@@ -83,11 +83,21 @@ TEST_F(FirmwareDump, ReadOnlyDirectory) {
 }
 
 // Output that cannot be written ends the run before bios.bin is touched,
-// and before any CMOS access that would follow it.
-TEST_F(K7tune, StandardOutputThatIsFull) {
+// and before any CMOS access that would follow it: a full disk, or a pipe
+// whose reader has gone (as after "k7tune /d | head -c 10"), which must give
+// the same line and not kill the program without a word.
+TEST_F(K7tune, StandardOutputThatCannotTakeTheText) {
   const std::string image = box.workDir() + "/bios.bin";
   WriteFile(image, kOld);
-  box.outputPath = "/dev/full";
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  const struct {
+    std::string path;
+    int fd;
+    const char* error;
+  } outputs[] = {{"/dev/full", -1, "No space left on device"},
+                 {"", pipeEnds[1], "Broken pipe"}};
   const struct {
     const char* mode;
     std::string trace;
@@ -97,17 +107,24 @@ TEST_F(K7tune, StandardOutputThatIsFull) {
       {"/m", "R 57 4A\nR 58 31\nR 3F 2D\nR 3E 0C\n"},
       {"/d", ""},  // the held dump is lost at the end of the run
   };
-  for (const auto& c : cases) {
-    unlink(box.tracePath().c_str());
-    Outcome o = box.Run({c.mode}, "1\r\n4\r\n7\r\n2\r\n3\r\n\r\n");
-    EXPECT_EQ(o.err, "k7tune: standard output: No space left on device\n")
-        << c.mode;
-    EXPECT_EQ(o.exitCode, 1) << c.mode;
-    if (std::string(c.mode) != "/d") EXPECT_EQ(box.Trace(), c.trace) << c.mode;
-    EXPECT_EQ(box.Cmos(), StartCmos());
-    EXPECT_EQ(ReadFile(image), kOld);
-    EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"bios.bin"});
+  for (const auto& output : outputs) {
+    box.outputPath = output.path;
+    box.outputFd = output.fd;
+    for (const auto& c : cases) {
+      unlink(box.tracePath().c_str());
+      Outcome o = box.Run({c.mode}, "1\r\n4\r\n7\r\n2\r\n3\r\n\r\n");
+      std::string where = std::string(c.mode) + " " + output.error;
+      EXPECT_EQ(o.err, std::string("k7tune: standard output: ") + output.error +
+                           "\n") << where;
+      EXPECT_EQ(o.exitCode, 1) << where;
+      if (std::string(c.mode) != "/d") EXPECT_EQ(box.Trace(), c.trace) << where;
+      EXPECT_EQ(box.Cmos(), StartCmos()) << where;
+      EXPECT_EQ(ReadFile(image), kOld) << where;
+      EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"bios.bin"})
+          << where;
+    }
   }
+  close(pipeEnds[1]);
 }
 
 const std::string kNoLuck = "No luck, your BIOS is not on my list.\r\n";

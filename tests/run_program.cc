@@ -70,7 +70,9 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
   if (pid != 0) return pid;
   dup2(inputFd, 0);
   std::string outPath = outputPath.empty() ? root_ + "/stdout" : outputPath;
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = outputFd >= 0
+                ? outputFd
+                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open((root_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(out, 1);
   dup2(err, 2);
@@ -103,7 +105,7 @@ Outcome Sandbox::Wait(pid_t pid) const {
   Outcome o;
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  o.out = outputPath.empty() ? ReadFile(root_ + "/stdout") : "";
+  o.out = outputPath.empty() && outputFd < 0 ? ReadFile(root_ + "/stdout") : "";
   o.err = ReadFile(root_ + "/stderr");
   return o;
 }
@@ -125,6 +127,17 @@ pid_t Sandbox::Start(const std::vector<std::string>& args, int& inputPipe) const
   close(fds[0]);
   inputPipe = fds[1];
   return pid;
+}
+
+bool Sandbox::AwaitOutputEnding(const std::string& ending) const {
+  for (int tries = 0; tries < 400; ++tries) {
+    std::string out = ReadFile(root_ + "/stdout");
+    if (out.size() >= ending.size() &&
+        out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
+      return true;
+    usleep(5000);
+  }
+  return false;
 }
 
 std::string Firmware(const std::string& stamp) {

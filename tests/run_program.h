@@ -45,7 +45,12 @@ class Sandbox {
   // Starts it with standard input on a pipe that stays open; the caller
   // signals it and collects it with Wait.
   pid_t Start(const std::vector<std::string>& args, int& inputPipe) const;
+  // Starts it with standard input on the given descriptor (a terminal).
+  pid_t Spawn(const std::vector<std::string>& args, int inputFd) const;
   Outcome Wait(pid_t pid) const;
+  // Waits a short while for the program's output to end with the text: a
+  // prompt that never comes fails the test at once, not after minutes.
+  bool AwaitOutputEnding(const std::string& ending) const;
 
   std::string programName = "k7tune";
   // For the runs that follow: more environment (K7TUNE_SIM_FAULT), a file
@@ -59,9 +64,10 @@ class Sandbox {
   std::vector<int> closedHandles;
   std::vector<int> ignoredSignals;
   std::vector<int> blockedSignals;
+  // Standard output on this descriptor instead (a pipe), when not -1.
+  int outputFd = -1;
 
  private:
-  pid_t Spawn(const std::vector<std::string>& args, int inputFd) const;
   std::string root_;
 };
 

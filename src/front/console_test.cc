@@ -44,6 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"65537\r\n", kAnswerNotNumber, 0},
         NumberCase{"-32769\r\n", kAnswerNotNumber, 0},
         NumberCase{"99999999999\r\n", kAnswerNotNumber, 0},
+        // Beyond 32 bits too: 2^32 + 1 and 10^39 + 1 are 1 modulo 2^32.
+        NumberCase{"4294967297\r\n", kAnswerNotNumber, 0},
+        NumberCase{"-4294967297\r\n", kAnswerNotNumber, 0},
+        NumberCase{"$100000001\r\n", kAnswerNotNumber, 0},
+        NumberCase{"1000000000000000000000000000000000000001\r\n",
+                   kAnswerNotNumber, 0},
         NumberCase{"2.5\r\n", kAnswerNotNumber, 0},
         NumberCase{"x\r\n", kAnswerNotNumber, 0},
         NumberCase{"+\r\n", kAnswerNotNumber, 0},

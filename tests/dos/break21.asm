@@ -3,6 +3,7 @@
 ; caller's stack and with the caller's registers. DOSBox offers no way to
 ; type Ctrl-C into a headless session; this reaches the same handler.
 ; The first run stays resident (hooking INT 21h); later runs re-arm it.
+%include "stay_resident.inc"
         org     100h
 kArm    equ     0FB21h                  ; a function number DOS leaves unused
 kArmed  equ     21FBh
@@ -28,16 +29,7 @@ start:  mov     si, 81h
         je      .done
         mov     [trigger], bx
         mov     byte [armed], 1
-        mov     ax, 3521h
-        int     21h
-        mov     [old], bx
-        mov     [old + 2], es
-        mov     dx, hook
-        mov     ax, 2521h
-        int     21h
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT_ON_INT21
 .done:  mov     ax, 4C00h
         int     21h
 

@@ -68,9 +68,10 @@ case("USAGE", [r"{p} > OUT1.TXT", r"{p} /D > OUT2.TXT",
 case("DUMP", [r"{p} /d > OUT1.TXT", r"{p}   /d more words > OUT2.TXT"])
 case("BIOS", [r"{p} /b > OUT.TXT"], files={"BIOS.BIN": b"\x55" * 100000})
 case("BIOSDIR", ["mkdir BIOS.BIN", r"{p} /b > OUT.TXT"])
+case("FIRMWARE", [r"{p} /b > OUT.TXT", r"C:\HELPERS\SAVEF000.COM"])
 case("FSBNONE", [r"{p} /i < ANS.TXT > OUT.TXT"], files={"ANS.TXT": b"0\r\n"})
 case("FSBBAD", [r"{p} /i < ANS.TXT > OUT.TXT"],
-     files={"ANS.TXT": b"x\r\n65537\r\n10\r\n\r\n  0\r\n"})
+     files={"ANS.TXT": b"x\r\n65537\r\n10\r\n4294967297\r\n\r\n  0\r\n"})
 case("FSBSET", [r"{p} /i < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
      files={"ANS.TXT": b"3\r\n\r\n"})
 case("FSBBIT7", [r"{p} /i < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
@@ -195,6 +196,14 @@ class DosBoxTest(unittest.TestCase):
                                                  "FSBALL.TXT", "K7TUNE.COM",
                                                  "MEMALL.TXT", "OUT.TXT"])
 
+    def test_firmware_image_is_the_f000_segment(self):
+        # SAVEF000 writes the segment in pieces of its own, straight from it.
+        self.assertEqual(self.read("FIRMWARE", "BIOS.BIN"),
+                         self.read("FIRMWARE", "F000.BIN"))
+        self.assertEqual(len(self.read("FIRMWARE", "F000.BIN")), 65536)
+        self.assertEqual(self.read("FIRMWARE", "OUT.TXT"), BANNER)
+        self.assertEqual(dosbox.errorlevels(self.folder("FIRMWARE")), [0])
+
     def test_fsb_none(self):
         self.assertEqual(self.read("FSBNONE", "OUT.TXT"),
                          BANNER + PICKING_FSB + presets(1) + FSB_PROMPT + EXITING)
@@ -203,7 +212,7 @@ class DosBoxTest(unittest.TestCase):
     def test_fsb_answers_asked_again(self):
         self.assertEqual(
             self.read("FSBBAD", "OUT.TXT"),
-            BANNER + PICKING_FSB + presets(1) + (FSB_PROMPT + FSB_HINT) * 3 +
+            BANNER + PICKING_FSB + presets(1) + (FSB_PROMPT + FSB_HINT) * 4 +
             FSB_PROMPT + EXITING)
         self.assertEqual(dosbox.errorlevels(self.folder("FSBBAD")), [0])
 

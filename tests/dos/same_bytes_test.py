@@ -2,7 +2,12 @@
 session saves its firmware (/b) and shows its CMOS (/d) before and after a
 change; the host build then runs the same change on a simulated board made
 of those bytes. Its output must equal the DOS run's, and its CMOS writes,
-landed on DOSBox's CMOS, must give the CMOS the DOS run left."""
+landed on DOSBox's CMOS, must give the CMOS the DOS run left.
+
+It compares two builds of one core, so it sees only what differs between
+them (the platform layers, the compilers): a fault in the core gives both
+builds the same wrong bytes and passes here. The core's behaviour is checked
+against fixed expectations elsewhere (the host tests, dosbox_test)."""
 import os
 import shutil
 import subprocess
