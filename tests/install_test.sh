@@ -37,4 +37,6 @@ expected=$( { printf '%s\r\n' \
 MANWIDTH=80 man -l "$tmp/prefix/share/man/man8/k7tune.8" > "$tmp/man.txt" 2>"$tmp/man.err"
 [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; exit 1; }
 grep -q "Press \[Enter\] to continue" "$tmp/man.txt"
+tail -n 1 "$tmp/man.txt" | grep -q "^k7tune $version " ||
+  { echo "the manual's footer does not name version $version"; exit 1; }
 echo "installed tree works"
