@@ -61,14 +61,17 @@ k7tune_dos_program(k7tune_dos K7TUNE.COM)
 k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_COUNT_DOS_CALLS)
 set_target_properties(k7tune_dos_counting PROPERTIES EXCLUDE_FROM_ALL ON)
 
-# The tables and the licence go beside the program, named as DOS shows them.
-foreach(file tables/fsball.txt tables/memall.txt gpl.txt)
+# The tables and the licence go beside the program, named as DOS shows them
+# and with DOS line ends, ready to be copied to a floppy: the tables have
+# them already, the licence is kept with LF in the tree.
+foreach(file tables/fsball.txt tables/memall.txt)
   get_filename_component(name ${file} NAME)
   string(TOUPPER ${name} name)
   add_custom_command(TARGET k7tune_dos POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
       ${CMAKE_SOURCE_DIR}/${file} ${CMAKE_CURRENT_BINARY_DIR}/${name})
 endforeach()
+configure_file(gpl.txt GPL.TXT @ONLY NEWLINE_STYLE DOS)
 
 enable_testing()
 add_subdirectory(tests/dos)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/testing/case_name.h"
 #include "fixtures.h"
 #include "run_program.h"
 
@@ -186,9 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         FsbCase{"refused_then_end", "10\r\n",
                 kPick + kRetry + kPick + "Exiting..\r\n", 0, StartCmos(),
                 kFsbReads}),
-    [](const testing::TestParamInfo<FsbCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST_F(K7tune, FsbWriteThatDoesNotTakeIsReported) {
   chmod((box.boardDir() + "/cmos.bin").c_str(), 0444);
@@ -302,9 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kMemPrompts[2] + "Exiting..\r\n", StartCmos(), false},
         MemCase{"end_at_once", "", kMemPrompts[0] + "Exiting..\r\n",
                 StartCmos(), false}),
-    [](const testing::TestParamInfo<MemCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST_F(K7tune, TableFailuresEndBeforeAnyCmosAccess) {
   const struct {

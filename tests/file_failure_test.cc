@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/testing/case_name.h"
 #include "fixtures.h"
 
 namespace {
@@ -212,8 +213,6 @@ TEST_P(BadTable, ClearMessageAndNoCmosWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, BadTable, testing::ValuesIn(TableCases()),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 
+#include "version.h"
+
 const std::string kBanner =
-    "k7tune v0.15 by its two authors (for ECS K7S5A boards only)\r\n"
+    "k7tune v" K7TUNE_VERSION
+    " by its two authors (for ECS K7S5A boards only)\r\n"
     "Greetings to all the members of the K7S5A owners' web forum!\r\n"
     "Free software under the GNU GPL version 2, see gpl.txt\r\n";
 const std::string kHead = kBanner + "\nBios version: 020517\r\n";

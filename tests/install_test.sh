@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$1
 source_dir=$2
+version=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
@@ -22,7 +23,7 @@ cp "$source_dir/boards/demo/cmos.bin" "$source_dir/boards/demo/firmware.bin" "$t
 cd "$tmp/work"
 actual=$(printf '0\r\n' | K7TUNE_BOARD="$tmp/board" "$tmp/prefix/bin/k7tune" /i | od -An -c)
 expected=$( { printf '%s\r\n' \
-  "k7tune v0.15 by its two authors (for ECS K7S5A boards only)" \
+  "k7tune v$version by its two authors (for ECS K7S5A boards only)" \
   "Greetings to all the members of the K7S5A owners' web forum!" \
   "Free software under the GNU GPL version 2, see gpl.txt"
   printf '\nBios version: 030214\r\n'
@@ -36,4 +37,6 @@ expected=$( { printf '%s\r\n' \
 MANWIDTH=80 man -l "$tmp/prefix/share/man/man8/k7tune.8" > "$tmp/man.txt" 2>"$tmp/man.err"
 [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; exit 1; }
 grep -q "Press \[Enter\] to continue" "$tmp/man.txt"
+tail -n 1 "$tmp/man.txt" | grep -q "^k7tune $version " ||
+  { echo "the manual's footer does not name version $version"; exit 1; }
 echo "installed tree works"

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "../testing/case_name.h"
 #include "../testing/fake_os.h"
 
 namespace {
 
 struct NumberCase {
+  const char* name;
   std::string input;
   AnswerKind kind;
   int16_t answer;
@@ -27,39 +29,43 @@ TEST_P(AskNumberTest, ReadsOneAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AskNumberTest,
     testing::Values(
-        NumberCase{"7\r\n", kAnswerNumber, 7},
-        NumberCase{"  7  \r\n", kAnswerNumber, 7},
-        NumberCase{"\r\n\r\n3\r\n", kAnswerNumber, 3},
-        NumberCase{"\t7\r", kAnswerNumber, 7},
-        NumberCase{"+5\r\n", kAnswerNumber, 5},
-        NumberCase{"-1\r\n", kAnswerNumber, -1},
-        NumberCase{"$1F\r\n", kAnswerNumber, 31},
-        NumberCase{"$1f", kAnswerNumber, 31},
-        NumberCase{"-$10\r\n", kAnswerNumber, -16},
-        NumberCase{"32767\r\n", kAnswerNumber, 32767},
-        NumberCase{"-32768\r\n", kAnswerNumber, -32768},
-        NumberCase{"0007\r\n", kAnswerNumber, 7},
+        NumberCase{"plain", "7\r\n", kAnswerNumber, 7},
+        NumberCase{"blanks_around", "  7  \r\n", kAnswerNumber, 7},
+        NumberCase{"empty_lines_first", "\r\n\r\n3\r\n", kAnswerNumber, 3},
+        NumberCase{"tab_before_lone_cr", "\t7\r", kAnswerNumber, 7},
+        NumberCase{"plus_sign", "+5\r\n", kAnswerNumber, 5},
+        NumberCase{"minus_one", "-1\r\n", kAnswerNumber, -1},
+        NumberCase{"hex", "$1F\r\n", kAnswerNumber, 31},
+        NumberCase{"hex_lower_case_no_line_end", "$1f", kAnswerNumber, 31},
+        NumberCase{"minus_hex", "-$10\r\n", kAnswerNumber, -16},
+        NumberCase{"largest", "32767\r\n", kAnswerNumber, 32767},
+        NumberCase{"smallest", "-32768\r\n", kAnswerNumber, -32768},
+        NumberCase{"leading_zeros", "0007\r\n", kAnswerNumber, 7},
         // Out of range is refused, never wrapped: 65537 is not preset 1.
-        NumberCase{"32768\r\n", kAnswerNotNumber, 0},
-        NumberCase{"65537\r\n", kAnswerNotNumber, 0},
-        NumberCase{"-32769\r\n", kAnswerNotNumber, 0},
-        NumberCase{"99999999999\r\n", kAnswerNotNumber, 0},
+        NumberCase{"just_above_largest", "32768\r\n", kAnswerNotNumber, 0},
+        NumberCase{"wraps_to_one", "65537\r\n", kAnswerNotNumber, 0},
+        NumberCase{"just_below_smallest", "-32769\r\n", kAnswerNotNumber, 0},
+        NumberCase{"eleven_digits", "99999999999\r\n", kAnswerNotNumber, 0},
         // Beyond 32 bits too: 2^32 + 1 and 10^39 + 1 are 1 modulo 2^32.
-        NumberCase{"4294967297\r\n", kAnswerNotNumber, 0},
-        NumberCase{"-4294967297\r\n", kAnswerNotNumber, 0},
-        NumberCase{"$100000001\r\n", kAnswerNotNumber, 0},
-        NumberCase{"1000000000000000000000000000000000000001\r\n",
+        NumberCase{"two_to_32_plus_1", "4294967297\r\n", kAnswerNotNumber, 0},
+        NumberCase{"minus_two_to_32_plus_1", "-4294967297\r\n",
                    kAnswerNotNumber, 0},
-        NumberCase{"2.5\r\n", kAnswerNotNumber, 0},
-        NumberCase{"x\r\n", kAnswerNotNumber, 0},
-        NumberCase{"+\r\n", kAnswerNotNumber, 0},
-        NumberCase{"$\r\n", kAnswerNotNumber, 0},
-        NumberCase{"$1G\r\n", kAnswerNotNumber, 0},
-        NumberCase{"7x\r\n", kAnswerNotNumber, 0},
-        NumberCase{"", kAnswerEnd, 0},
-        NumberCase{"  \r\n\r\n", kAnswerEnd, 0},
-        NumberCase{"\x1a" "7\r\n", kAnswerEnd, 0},
-        NumberCase{" \x1a", kAnswerEnd, 0}));
+        NumberCase{"hex_two_to_32_plus_1", "$100000001\r\n", kAnswerNotNumber,
+                   0},
+        NumberCase{"forty_digits",
+                   "1000000000000000000000000000000000000001\r\n",
+                   kAnswerNotNumber, 0},
+        NumberCase{"decimal_point", "2.5\r\n", kAnswerNotNumber, 0},
+        NumberCase{"letter", "x\r\n", kAnswerNotNumber, 0},
+        NumberCase{"sign_alone", "+\r\n", kAnswerNotNumber, 0},
+        NumberCase{"dollar_alone", "$\r\n", kAnswerNotNumber, 0},
+        NumberCase{"not_a_hex_digit", "$1G\r\n", kAnswerNotNumber, 0},
+        NumberCase{"trailing_letter", "7x\r\n", kAnswerNotNumber, 0},
+        NumberCase{"no_input", "", kAnswerEnd, 0},
+        NumberCase{"blank_lines_only", "  \r\n\r\n", kAnswerEnd, 0},
+        NumberCase{"ctrl_z_first", "\x1a" "7\r\n", kAnswerEnd, 0},
+        NumberCase{"ctrl_z_after_blank", " \x1a", kAnswerEnd, 0}),
+    CaseName());
 
 TEST(AskNumber, DiscardsTheRestOfTheLine) {
   StartFakeConsole("3 4\r\n5\r\n");
@@ -97,6 +103,7 @@ TEST(AskNumber, DoesNotReadAheadPastTheLineEnd) {
 }
 
 struct LineCase {
+  const char* name;
   std::string input;
   std::string first;
   std::string second;
@@ -115,13 +122,15 @@ TEST_P(AskLineTest, TakesTheLineAsItStands) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, AskLineTest,
-    testing::Values(LineCase{"2.5\r\nnext\r\n", "2.5", "next"},
-                    LineCase{" 2.5 \r\nnext", " 2.5 ", "next"},
-                    LineCase{"\r\nnext\r\n", "", "next"},
-                    LineCase{"a\rb\r", "a", "b"},
-                    LineCase{"a\r\n\nb\r", "a", "\nb"},
-                    LineCase{std::string(300, 'z') + "\r\nnext\r\n",
-                             std::string(255, 'z'), "next"}));
+    testing::Values(
+        LineCase{"decimal_point_kept", "2.5\r\nnext\r\n", "2.5", "next"},
+        LineCase{"blanks_kept", " 2.5 \r\nnext", " 2.5 ", "next"},
+        LineCase{"empty_line", "\r\nnext\r\n", "", "next"},
+        LineCase{"cr_alone_ends", "a\rb\r", "a", "b"},
+        LineCase{"lone_lf_is_a_character", "a\r\n\nb\r", "a", "\nb"},
+        LineCase{"cut_at_255", std::string(300, 'z') + "\r\nnext\r\n",
+                 std::string(255, 'z'), "next"}),
+    CaseName());
 
 TEST(Console, FatalWritesTheMessageAndEnds) {
   StartFakeConsole("");

@@ -8,6 +8,7 @@
 #include "../tables/fsb_settings.h"
 #include "../tables/memory_settings.h"
 #include "console.h"
+#include "version.h"
 
 char BiosVersion[kBiosVersionLength + 1];
 Text ProgramDir;
@@ -31,7 +32,8 @@ namespace {
 
 void WriteBanner() {
   WriteString(
-      "k7tune v0.15 by its two authors (for ECS K7S5A boards only)\r\n"
+      "k7tune v" K7TUNE_VERSION
+      " by its two authors (for ECS K7S5A boards only)\r\n"
       "Greetings to all the members of the K7S5A owners' web forum!\r\n"
       "Free software under the GNU GPL version 2, see gpl.txt\r\n");
 }

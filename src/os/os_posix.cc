@@ -68,6 +68,10 @@ void Hold(int sig, void (*note)(int), bool always) {
 void TakeBreak() {
   if ((!breakRequested && deadlySignal == 0) || breakTaken) return;
   breakTaken = true;
+  // A break at a terminal leaves the cursor behind a prompt (and the
+  // terminal's own ^C); the shell's prompt belongs on a line of its own.
+  if (isatty(1) && write(1, "\r\n", 2) < 0) {
+  }
   breakHandler();
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "../testing/case_name.h"
+
 namespace {
 
 // A template of 16 characters with the letter at the given positions
@@ -72,9 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Template({1, 2, 3, 4, 5, 6, 7, 8, 9}), 0xFFFF, 0xFF, 0x3F80},
         FieldCase{"twenty_letters",
                   std::string(20, 'A'), 0xFFFF, 0xFF, 0x0000}),
-    [](const testing::TestParamInfo<FieldCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST(SetBitField, FieldsOfOneTemplateDoNotOverlap) {
   Text t;

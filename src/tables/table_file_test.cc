@@ -8,6 +8,7 @@
 
 #include "../front/console.h"
 #include "../front/run.h"
+#include "../testing/case_name.h"
 #include "../testing/fake_os.h"
 
 namespace {
@@ -82,9 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"beyond_255th", kLong + "030214\r\nn\r\n", kNoLuck, ""},
         SearchCase{"ends_at_255th", std::string(249, '-') + "030214\r\nn\r\n",
                    "Picking: " + std::string(249, '-') + "030214\r\n", "n"}),
-    [](const testing::TestParamInfo<SearchCase>& info) {
-      return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST(OpenBoardTable, MissingFileEndsTheRun) {
   StartWithTable("");

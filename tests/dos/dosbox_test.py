@@ -13,7 +13,8 @@ BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
 
 BANNER = dos_lines(
-    "k7tune v0.15 by its two authors (for ECS K7S5A boards only)",
+    "k7tune v" + os.environ["K7TUNE_VERSION"]
+    + " by its two authors (for ECS K7S5A boards only)",
     "Greetings to all the members of the K7S5A owners' web forum!",
     "Free software under the GNU GPL version 2, see gpl.txt",
 ) + b"\nBios version: 920101\r\n"

@@ -11,6 +11,7 @@ import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = None
+VERSION = os.environ["K7TUNE_VERSION"]
 NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&-]{1,8}(\.[A-Z0-9_$~!#%&-]{1,3})?$")
 
 LAYOUT = [
@@ -34,7 +35,7 @@ class DosPackage(unittest.TestCase):
         cls.zip = zipfile.ZipFile(cls.path)
 
     def test_name_and_layout(self):
-        self.assertEqual(os.path.basename(self.path), "k7tune-0.15-dos.zip")
+        self.assertEqual(os.path.basename(self.path), f"k7tune-{VERSION}-dos.zip")
         self.assertEqual(self.zip.namelist(), LAYOUT)
         for name in self.zip.namelist():
             for part in name.split("/"):
@@ -48,6 +49,12 @@ class DosPackage(unittest.TestCase):
         for name in ("fsball.txt", "memall.txt"):
             with open(os.path.join(ROOT, "tables", name), "rb") as f:
                 self.assertEqual(self.zip.read("BIN/" + name.upper()), f.read())
+
+    def test_build_folder_holds_the_same_files(self):
+        # The build folder is what the README has copied to a floppy.
+        for name in ("BIN/FSBALL.TXT", "BIN/MEMALL.TXT", "DOC/K7TUNE/GPL.TXT"):
+            with open(os.path.join(BUILD, os.path.basename(name)), "rb") as f:
+                self.assertEqual(f.read(), self.zip.read(name), name)
 
     def test_texts_have_dos_line_ends_and_short_lines(self):
         for name in self.zip.namelist():
@@ -68,7 +75,7 @@ class DosPackage(unittest.TestCase):
         for field in ("Title", "Version", "Entered-date", "Description",
                       "Keywords", "Author", "Platforms", "Copying-policy"):
             self.assertIn(field, fields)
-        self.assertIn("Version:        0.15", lsm)
+        self.assertIn("Version:        " + VERSION, lsm)
         self.assertEqual(lsm[-2:], ["End", ""])
 
     def test_manual_is_the_rendered_man_page(self):
@@ -76,13 +83,14 @@ class DosPackage(unittest.TestCase):
         self.assertIn("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot",
                       text.replace("\r\n", " "))
         self.assertNotRegex(text, "\x08")  # no overstrike left by groff
+        self.assertRegex(text, r"\r\nk7tune " + re.escape(VERSION) + " +2")
 
     def test_sources_hold_the_tree(self):
         sources = zipfile.ZipFile(io.BytesIO(self.zip.read("SOURCE/K7TUNE/SOURCES.ZIP")))
         names = set(sources.namelist())
         for name in ("src/front/run.cc", "CMakeLists.txt", "tables/fsball.txt",
-                     "doc/k7tune.8", "gpl.txt"):
-            self.assertIn("k7tune-0.15/" + name, names)
+                     "doc/k7tune.8.in", "gpl.txt"):
+            self.assertIn(f"k7tune-{VERSION}/" + name, names)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""What a newcomer meets on a machine that lacks the test dependencies, in a
+fresh copy of the source tree and mount namespaces that hide them:
+
+- without GoogleTest, ./demo builds the program alone and runs it (/d, /b
+  into the caller's directory, a board with a file missing, reset), and the
+  host preset names what is missing;
+- without DOSBox, the dos preset builds K7TUNE.COM (the same bytes as the
+  build given), ctest says that the DOSBox tests were left out, and under
+  CI the configure step fails instead.
+
+Usage: bare_machine_test.py --host HOST-K7TUNE --dos K7TUNE.COM
+Exit code 0: passed; 1: a check failed; 77: no mount namespace here (not
+root), never under CI.
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SKIP = 77
+GTEST = (glob.glob("/usr/lib/*/cmake/GTest") +
+         glob.glob("/usr/local/lib/*/cmake/GTest") +
+         ["/usr/lib/cmake/GTest", "/usr/local/lib/cmake/GTest",
+          "/usr/include/gtest", "/usr/local/include/gtest"])
+DOSBOX = ["/usr/bin/dosbox", "/usr/local/bin/dosbox", "/usr/games/dosbox"]
+failures = []
+
+
+def check(ok, what, detail=""):
+    print(("  ok    " if ok else "  FAIL  ") + what)
+    if not ok:
+        if detail:
+            print("        " + str(detail).replace("\n", "\n        "))
+        failures.append(what)
+    return ok
+
+
+def fresh_copy(work):
+    """The source tree as a clone has it, changes not yet committed
+    included: no build folder, no caches, a git index of its own (the DOS
+    package takes its source list from git)."""
+    copy = os.path.join(work, "k7tune")
+    shutil.copytree(SOURCE, copy, symlinks=True, ignore=shutil.ignore_patterns(
+        "build", ".git", "__pycache__"))
+    for git in (["init", "-q"], ["add", "-A"]):
+        subprocess.run(["git"] + git, cwd=copy, check=True)
+    return copy
+
+
+def hidden(paths, command, cwd, env=None):
+    """Runs command where each existing path of paths is hidden: a folder
+    behind an empty tmpfs, a file behind an empty file that is not
+    executable."""
+    empty = os.path.join(os.path.dirname(cwd.rstrip("/")), "empty-file")
+    open(empty, "w").close()
+    os.chmod(empty, 0o644)
+    mounts = []
+    for path in paths:
+        if os.path.isdir(path):
+            mounts.append("mount -t tmpfs none '%s'" % path)
+        elif os.path.exists(path):
+            mounts.append("mount --bind '%s' '%s'" % (empty, path))
+    script = " && ".join(mounts + ['exec "$@"'])
+    return subprocess.run(
+        ["unshare", "--mount", "--propagation", "private", "sh", "-c", script,
+         "sh"] + command, cwd=cwd, env=env, capture_output=True, timeout=600)
+
+
+def program_run(program, board, args, cwd):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
+    env["K7TUNE_BOARD"] = board
+    return subprocess.run([program] + args, cwd=cwd, env=env,
+                          capture_output=True, input=b"")
+
+
+def cmake_error(stderr):
+    """The text of CMake's error message, its lines joined."""
+    found = re.search(r"CMake Error at [^\n]*:\n((?:  .*\n)+)", stderr)
+    return " ".join(found.group(1).split()) if found else stderr
+
+
+def without_googletest(copy, work, host):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
+    caller = os.path.join(work, "caller")
+    os.mkdir(caller)
+    board = os.path.join(work, "board")
+    shutil.copytree(os.path.join(copy, "boards", "demo"), board)
+    wanted_d = program_run(host, board, ["/d"], caller)
+    wanted_b = program_run(host, board, ["/b"], caller)
+    with open(os.path.join(caller, "bios.bin"), "rb") as f:
+        image = f.read()
+    os.remove(os.path.join(caller, "bios.bin"))
+    demo = os.path.join(copy, "demo")
+
+    def run_demo(*args):
+        return hidden(GTEST, [demo] + list(args), caller, env)
+
+    r = run_demo("/d")
+    if check(r.returncode == 0 and r.stdout == wanted_d.stdout and
+             r.stderr == b"",
+             "./demo /d builds the program alone and dumps the demo board",
+             "exit %d\n%s" % (r.returncode, (r.stderr or r.stdout).decode())):
+        demo_board(run_demo, copy, caller, wanted_d, wanted_b, image)
+
+    r = hidden(GTEST, ["cmake", "--preset", "host"], copy, env)
+    message = ("The tests cannot be built: missing GoogleTest (Debian: "
+               "libgtest-dev). Install that, or build the program alone: "
+               "./demo does, and so does cmake with -DBUILD_TESTING=OFF.")
+    check(r.returncode != 0 and cmake_error(r.stderr.decode()) == message,
+          "cmake --preset host names GoogleTest as missing",
+          cmake_error(r.stderr.decode()))
+
+
+def demo_board(run_demo, copy, caller, wanted_d, wanted_b, image):
+    r = run_demo("/b")
+    in_caller = sorted(os.listdir(caller))
+    check(r.returncode == 0 and r.stdout == wanted_b.stdout and
+          in_caller == ["bios.bin"] and
+          open(os.path.join(caller, "bios.bin"), "rb").read() == image and
+          not os.path.exists(os.path.join(copy, "bios.bin")),
+          "./demo /b writes bios.bin into the caller's directory only",
+          "exit %d, caller's directory %s" % (r.returncode, in_caller))
+    cmos = os.path.join(copy, "build", "demo-board", "cmos.bin")
+    if os.path.exists(cmos):
+        os.remove(cmos)
+    r = run_demo("/d")
+    wanted = ("k7tune: %s: missing\n"
+              "demo: ./demo reset makes a fresh demo board\n" % cmos).encode()
+    check(r.returncode == 1 and r.stdout == b"" and r.stderr == wanted,
+          "a demo board with cmos.bin missing: the hint to ./demo reset",
+          "exit %d, stderr %r" % (r.returncode, r.stderr))
+    r = run_demo("reset")
+    again = run_demo("/d")
+    check(r.stdout == b"demo board reset\n" and again.returncode == 0 and
+          again.stdout == wanted_d.stdout,
+          "./demo reset makes a fresh board that ./demo /d dumps")
+
+
+def without_dosbox(copy, com):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("K7TUNE") and k != "CI"}
+    steps = [["cmake", "--preset", "dos"],
+             ["cmake", "--build", "--preset", "dos", "-j",
+              str(os.cpu_count() or 2)]]
+    for step in steps:
+        r = hidden(DOSBOX, step, copy, env)
+        if not check(r.returncode == 0, " ".join(step[:3]) + " without DOSBox",
+                     (r.stderr or r.stdout).decode()[-2000:]):
+            return
+    with open(com, "rb") as f:
+        wanted = f.read()
+    with open(os.path.join(copy, "build", "dos", "K7TUNE.COM"), "rb") as f:
+        check(f.read() == wanted, "K7TUNE.COM built without DOSBox is the same"
+              " bytes as " + com)
+    r = hidden(DOSBOX, ["ctest", "--preset", "dos"], copy, env)
+    out = r.stdout.decode()
+    left_out = ("The following tests did not run:\n"
+                "\t  2 - DOSBox tests (left out: DOSBox is not installed) "
+                "(Skipped)\n")
+    check(r.returncode == 0 and left_out in out and
+          re.search(r"Test +#1: dos_package \.+ +Passed", out) is not None,
+          "ctest --preset dos says the DOSBox tests were left out", out)
+    r = hidden(DOSBOX, ["cmake", "--preset", "dos"], copy, dict(env, CI="1"))
+    check(r.returncode != 0 and
+          cmake_error(r.stderr.decode()).startswith("Could not find DOSBOX"),
+          "under CI, cmake --preset dos without DOSBox fails",
+          r.stderr.decode()[-2000:])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--host", required=True, help="host k7tune")
+    parser.add_argument("--dos", required=True, help="K7TUNE.COM")
+    args = parser.parse_args()
+    host = os.path.abspath(args.host)
+    com = os.path.abspath(args.dos)
+    if os.geteuid() != 0:
+        why = "it needs root for its mount namespaces"
+        if os.environ.get("CI"):
+            print("bare machine test: FAILED: " + why + " (CI runs as root)")
+            return 1
+        print("bare machine test: SKIPPED: " + why)
+        return SKIP
+    work = tempfile.mkdtemp(prefix="k7tune-bare-")
+    copy = fresh_copy(work)
+    without_googletest(copy, work, host)
+    without_dosbox(copy, com)
+    if failures:
+        print("bare machine test: %d check(s) failed; files kept in %s"
+              % (len(failures), work))
+        return 1
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
