@@ -114,16 +114,15 @@ def check_results(out, host_k7tune, work, changes, checks):
         return sims[key]
 
     wrong, misread, not_exact, stray = [], 0, 0, collections.Counter()
-    written, bad_changes = set(), []
+    written, bad_changes, windows = set(), [], []
     for n in range(DUMPS):
         name = "d/%d" % n
         output = out.get(name + ".out", b"")
         dump = parse_dump(output)
         if dump is None or dump[14:] != state[14:]:
             wrong.append(n)
-            if dump is not None:
-                stray.update(i for i in range(14, 128) if dump[i] != state[i]
-                             and i not in written)
+        if n % EVERY == 0:
+            windows.append((bytes(state), set(written)))
         want, _ = simulated("d", state, b"", "/d")
         if (out.get(name + ".rc") != b"0\n" or out.get(name + ".err") != NOTE
                 or output != want.stdout):
@@ -146,12 +145,22 @@ def check_results(out, host_k7tune, work, changes, checks):
             written |= {i for i in range(14, 128) if state[i] != after[i]}
             state = after
     # A dump unlike the other dumps of its window of ten was a misreading;
-    # a window whose dumps agree on wrong bytes holds a change gone wrong.
-    for w in range(0, DUMPS, EVERY):
-        seen = collections.Counter(out.get("d/%d.out" % n, b"")
-                                   for n in range(w, w + EVERY))
+    # what most of them agree on is what CMOS held. A byte held wrong there
+    # or at the end that no change wrote was changed for good.
+    for w, (expected, touched) in zip(range(0, DUMPS, EVERY), windows):
+        seen = collections.Counter(
+            bytes((parse_dump(out.get("d/%d.out" % n, b"")) or b"")[14:])
+            for n in range(w, w + EVERY))
         common = seen.most_common(1)[0][0]
         misread += sum(c for o, c in seen.items() if o != common)
+        held = bytes(14) + common
+        if len(held) == 128:
+            stray.update(i for i in range(14, 128)
+                         if held[i] != expected[i] and i not in touched)
+    end = out.get("end.bin", b"")
+    if len(end) == 114:
+        stray.update(i for i in range(14, 128)
+                     if end[i - 14] != state[i] and i not in written)
     print("  %d dumps, %d changes; clock read %s times and set %s times "
           "meanwhile; %s s in the guest" % (
               DUMPS, len(changes), out.get("reader.runs", b"?").strip().decode(),
@@ -164,11 +173,10 @@ def check_results(out, host_k7tune, work, changes, checks):
           "(%d differ, %d of them unlike the rest of their window)" % (
               len(wrong), misread),
           "dumps: " + " ".join(map(str, wrong[:40])))
-    check(not stray, "no byte changed that no change wrote (%d indexes)"
-          % len(stray), " ".join("%02X" % i for i in sorted(stray)))
+    check(not stray, "no byte changed for good that no change wrote (%d "
+          "indexes)" % len(stray), " ".join("%02X" % i for i in sorted(stray)))
     check(not_exact == 0, "every dump is the expected output byte for byte, "
           "the note on the clock row on stderr (%d are not)" % not_exact)
-    end = out.get("end.bin", b"")
     check(end == bytes(state[14:]), "every change landed exactly, checksum "
           "included: /dev/nvram at the end holds the bytes of all %d"
           % len(changes), ", ".join(differences(bytearray(14) + end, state)))
