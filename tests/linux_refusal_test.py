@@ -13,6 +13,7 @@ namespace can be made (not root).
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -49,8 +50,9 @@ CASES = [
     # Ports that a driver holds are never opened, so no /dev/port is missed.
     ("no /dev/mem, ports held", [NVRAM, PORTS_HELD], True, "/d",
      "/dev/mem: No such file or directory; " + NO_DEVICE),
-    ("no /proc/ioports counts as held",
-     [NVRAM, "mount -t tmpfs k7tune-test /proc"], True, "/d",
+    # A socket in its place: opening it fails (ENXIO).
+    ("an unreadable /proc/ioports counts as held",
+     [NVRAM, "mount --bind /fake/ports-gone /proc/ioports"], True, "/d",
      "/dev/mem: No such file or directory; " + NO_DEVICE),
     ("/dev/mem ends early", [NVRAM, PORTS_FREE, "mknod /dev/port c 1 3",
                              "mknod /dev/mem c 1 3"], True, "/m",
@@ -118,6 +120,8 @@ def main():
     for name, body in PORT_LISTS.items():
         with open(os.path.join(work, name), "w") as f:
             f.write(body)
+    with socket.socket(socket.AF_UNIX) as gone:
+        gone.bind(os.path.join(work, "ports-gone"))
     failed = 0
     for name, setup, as_root, mode, line, *board in CASES:
         run = run_case(work, setup, as_root, mode, *board)
