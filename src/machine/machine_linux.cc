@@ -176,7 +176,7 @@ bool HoldsCmosPorts(const char* line, const char* end) {
 bool KernelHoldsCmosPorts() {
   int fd = open(kPortList, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    snprintf(portHolder, sizeof portHolder, "an unknown driver (no %s)",
+    snprintf(portHolder, sizeof portHolder, "driver (%s unreadable)",
              kPortList);
     return true;
   }

@@ -179,7 +179,9 @@ def check_results(out, host_k7tune, work, changes, checks):
           "the note on the clock row on stderr (%d are not)" % not_exact)
     check(end == bytes(state[14:]), "every change landed exactly, checksum "
           "included: /dev/nvram at the end holds the bytes of all %d"
-          % len(changes), ", ".join(differences(bytearray(14) + end, state)))
+          % len(changes), ", ".join(differences(bytearray(14) + end, state))
+          if len(end) == 114 else "read %d bytes of /dev/nvram (a wrong "
+          "standard checksum at 0x2E/0x2F makes the driver refuse)" % len(end))
     check(out.get("reader.err") == b"" and out.get("writer.err") == b"" and
           int(out.get("writer.runs", b"0")) > 0 and
           int(out.get("reader.runs", b"0")) > 0,
