@@ -1,7 +1,12 @@
-// The real board under Linux: CMOS RAM through /dev/port, the F000 segment
-// through /dev/mem, the Shift keys from the virtual console's shift state.
-// Both devices are opened and tried before the run shows anything, so that a
-// machine that refuses them ends the run before its first CMOS access.
+// The real board under Linux: CMOS 0x0E-0x7F through the kernel's nvram
+// driver (/dev/nvram), which takes the kernel's RTC lock for every access,
+// so that its clock driver and hwclock never land between an index and its
+// data. The clock registers 0x00-0x0D, which that driver does not offer, come
+// from /dev/port only while no kernel driver holds the CMOS ports. The F000
+// segment comes through /dev/mem, the Shift keys from the virtual console's
+// shift state. Every device is opened and tried before the run shows
+// anything, so that a machine that refuses one ends the run before its first
+// CMOS access.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/keyboard.h>
@@ -13,19 +18,27 @@
 #include <unistd.h>
 
 #include "backend.h"
+#include "machine_linux.h"
 
 namespace {
 
+const char kNvramDevice[] = "/dev/nvram";
 const char kPortDevice[] = "/dev/port";
 const char kMemoryDevice[] = "/dev/mem";
+const char kPortList[] = "/proc/ioports";
+// /dev/nvram begins after the clock's registers: offset = index - 14.
+const Byte kFirstNvramIndex = 0x0E;
 // In /dev/port the file offset is the port number.
 const off_t kCmosIndexPort = 0x70;
 const off_t kCmosDataPort = 0x71;
 const off_t kFirmwareBase = 0xF0000;
 const size_t kFirmwareSize = 65536;
 
-int portFile = -1;
+int nvramFile = -1;
+int portFile = -1;  // -1 while a kernel driver holds the CMOS ports
 int memoryFile = -1;
+char portHolder[64];
+bool clockNoted;
 
 [[noreturn]] void DeviceFailure(const char* device, const char* problem,
                                 const char* advice) {
@@ -55,15 +68,35 @@ const char kRangeRefused[] =
     "the kernel refuses the firmware range 0xF0000-0xFFFFF (STRICT_DEVMEM): "
     "boot a kernel that allows it, or use the DOS build";
 
-int OpenDevice(const char* device, int flags) {
-  int fd = open(device, flags | O_CLOEXEC);
-  if (fd < 0) OpenFailure(device, errno);
+int CheckDevice(const char* device, int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) OpenFailure(device, errno);
   if (!S_ISCHR(st.st_mode))
     DeviceFailure(device, "not a character device",
                   "k7tune reaches the board only through the kernel's device");
   return fd;
+}
+
+int OpenDevice(const char* device, int flags) {
+  int fd = open(device, flags | O_CLOEXEC);
+  if (fd < 0) OpenFailure(device, errno);
+  return CheckDevice(device, fd);
+}
+
+int OpenNvram() {
+  int fd = open(kNvramDevice, O_RDWR | O_CLOEXEC);
+  // The driver is a module on most kernels, and nothing loads it by default.
+  if (fd < 0 && (errno == ENOENT || errno == ENODEV || errno == ENXIO))
+    DeviceFailure(kNvramDevice, strerror(errno),
+                  "load the kernel's CMOS driver (modprobe nvram), or use the "
+                  "DOS build");
+  // On x86 it lets one program at a time open it for writing.
+  if (fd < 0 && errno == EBUSY)
+    DeviceFailure(kNvramDevice, strerror(errno),
+                  "another program has it open for writing: let it end, then "
+                  "try again");
+  if (fd < 0) OpenFailure(kNvramDevice, errno);
+  return CheckDevice(kNvramDevice, fd);
 }
 
 void ReadMemory(Word offset, Byte* out, size_t count) {
@@ -93,23 +126,111 @@ void CheckFirmwareReadable() {
                 kRangeRefused);
 }
 
+[[noreturn]] void NvramFailure() {
+  DeviceFailure(kNvramDevice, strerror(errno),
+                "the kernel's CMOS driver did not answer; check the board "
+                "with /d");
+}
+
 [[noreturn]] void PortFailure() {
   DeviceFailure(kPortDevice, strerror(errno),
                 "the CMOS ports did not answer; check the board with /d");
 }
 
-Byte LinuxReadCmos(Byte index) {
+// The driver refuses every access while the checksum over 0x10-0x2D at
+// 0x2E/0x2F is wrong; a board's firmware keeps it right, or complains at boot.
+void CheckNvramReadable() {
+  Byte probe;
+  ssize_t n = pread(nvramFile, &probe, 1, 0);
+  if (n == 1) return;
+  if (n < 0 && errno == EIO)
+    DeviceFailure(kNvramDevice, strerror(errno),
+                  "the kernel refuses CMOS while its checksum at 0x2E-0x2F "
+                  "is wrong: save the BIOS setup once to mend it, or use the "
+                  "DOS build");
+  if (n < 0) NvramFailure();
+  DeviceFailure(kNvramDevice, "no CMOS byte at its start",
+                "k7tune reaches CMOS only through the kernel's nvram driver");
+}
+
+// A line of /proc/ioports is "  0070-0077 : rtc0", indented by its depth.
+// A PCI bus window spans the ports without using them.
+bool HoldsCmosPorts(const char* line, const char* end) {
+  while (line < end && *line == ' ') ++line;
+  unsigned long first, last;
+  int name = 0;
+  if (sscanf(line, "%lx-%lx : %n", &first, &last, &name) != 2 || name == 0 ||
+      line + name > end)
+    return false;
+  if (first > kCmosDataPort || last < kCmosIndexPort) return false;
+  const char kBusWindow[] = "PCI Bus";
+  if (strncmp(line + name, kBusWindow, sizeof kBusWindow - 1) == 0)
+    return false;
+  snprintf(portHolder, sizeof portHolder, "%.*s",
+           static_cast<int>(end - line - name), line + name);
+  return true;
+}
+
+// Whether a kernel driver has claimed port 0x70 or 0x71. Where the list
+// cannot be read the answer is yes: the ports are then left alone.
+bool KernelHoldsCmosPorts() {
+  int fd = open(kPortList, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    snprintf(portHolder, sizeof portHolder, "driver (%s unreadable)",
+             kPortList);
+    return true;
+  }
+  static char list[65536];
+  size_t size = 0;
+  ssize_t n;
+  while (size < sizeof list - 1 &&
+         (n = read(fd, list + size, sizeof list - 1 - size)) > 0)
+    size += static_cast<size_t>(n);
+  close(fd);
+  list[size] = '\0';
+  for (const char* line = list; *line != '\0';) {
+    const char* end = strchr(line, '\n');
+    if (end == nullptr) end = line + strlen(line);
+    if (HoldsCmosPorts(line, end)) return true;
+    line = *end == '\n' ? end + 1 : end;
+  }
+  return false;
+}
+
+Byte ReadPort(Byte index) {
   Byte value;
   if (pwrite(portFile, &index, 1, kCmosIndexPort) != 1) PortFailure();
   if (pread(portFile, &value, 1, kCmosDataPort) != 1) PortFailure();
   return value;
 }
 
-// One call puts the index on 0x70 and the value on 0x71, so nothing of this
-// program's own comes between them.
+// Reading a clock register through the ports behind the back of the
+// kernel's clock driver could send one of its writes to another register;
+// while it holds them, the clock registers are shown as 00 instead.
+Byte ReadClockRegister(Byte index) {
+  if (portFile >= 0) return ReadPort(index);
+  if (!clockNoted)
+    fprintf(stderr, "k7tune: CMOS 0x00-0x0D: ports 0x70-0x71 belong to the "
+                    "kernel's %s; the clock bytes show as 00 (hwclock -r "
+                    "reads the clock)\n", portHolder);
+  clockNoted = true;
+  return 0;
+}
+
+Byte LinuxReadCmos(Byte index) {
+  if (index < kFirstNvramIndex) return ReadClockRegister(index);
+  Byte value;
+  if (pread(nvramFile, &value, 1, index - kFirstNvramIndex) != 1)
+    NvramFailure();
+  return value;
+}
+
+// One byte per call, each under the kernel's lock. The driver then sets its
+// own checksum over 0x10-0x2D, which no byte of this program's lies in. A
+// clock register below 0x0E is never written: its offset is refused.
 void LinuxWriteCmos(Byte index, Byte value) {
-  const Byte pair[2] = {index, value};
-  if (pwrite(portFile, pair, 2, kCmosIndexPort) != 2) PortFailure();
+  if (pwrite(nvramFile, &value, 1, index - kFirstNvramIndex) != 1)
+    NvramFailure();
 }
 
 void LinuxReadFirmware(Word offset, Byte* out, Word count) {
@@ -130,8 +251,19 @@ const MachineBackend kLinuxBoard = {LinuxReadCmos, LinuxWriteCmos,
 }  // namespace
 
 const MachineBackend* OpenLinuxBoard() {
-  portFile = OpenDevice(kPortDevice, O_RDWR);
+  nvramFile = OpenNvram();
+  CheckNvramReadable();
+  if (!KernelHoldsCmosPorts()) portFile = OpenDevice(kPortDevice, O_RDWR);
   memoryFile = OpenDevice(kMemoryDevice, O_RDONLY);
   CheckFirmwareReadable();
+  return &kLinuxBoard;
+}
+
+const MachineBackend* LinuxBoardOnFiles(int nvram, int port,
+                                        const char* portOwner) {
+  nvramFile = nvram;
+  portFile = port;
+  snprintf(portHolder, sizeof portHolder, "%s", portOwner);
+  clockNoted = false;
   return &kLinuxBoard;
 }

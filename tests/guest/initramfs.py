@@ -1,6 +1,10 @@
 """The guest's initramfs: busybox, the static k7tune, the sample tables,
-the answer files and tests/guest/init, as a newc archive made here."""
+the answer files, the kernel's CMOS driver (nvram.ko, as /lib/nvram.ko) and
+an init script of tests/guest (init unless told), as a newc archive made
+here."""
+import glob
 import io
+import lzma
 import os
 
 from files import HERE, SOURCE, read
@@ -32,12 +36,28 @@ class Cpio:
         return self.data.getvalue()
 
 
-def make_initramfs(busybox, k7tune, answers):
+def nvram_module(kernel):
+    """nvram.ko from the kernel package that KERNEL (its vmlinuz) came in,
+    uncompressed, or None if it is not there."""
+    root = os.path.dirname(os.path.dirname(kernel))
+    found = sorted(glob.glob(os.path.join(
+        root, "lib", "modules", "*", "kernel", "drivers", "char", "nvram.ko*")))
+    if not found:
+        return None
+    body = read(found[0])
+    return lzma.decompress(body) if found[0].endswith(".xz") else body
+
+
+def make_initramfs(busybox, k7tune, answers, module, init="init"):
     cpio = Cpio()
-    for d in ["bin", "dev", "proc", "sys", "tmp", "etc", "k7tune", "answers"]:
+    for d in ["bin", "dev", "proc", "sys", "tmp", "etc", "lib", "k7tune",
+              "answers"]:
         cpio.add(d, 0o40755)
     cpio.add("dev/console", 0o20600, rdev=(5, 1))
-    cpio.add("init", 0o100755, read(os.path.join(HERE, "init")))
+    cpio.add("init", 0o100755, read(os.path.join(HERE, init)))
+    cpio.add("cmos_ports.sh", 0o100644, read(os.path.join(HERE,
+                                                          "cmos_ports.sh")))
+    cpio.add("lib/nvram.ko", 0o100644, module)
     cpio.add("bin/busybox", 0o100755, read(busybox))
     cpio.add("etc/passwd", 0o100644,
              b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n")

@@ -41,16 +41,25 @@ class Qmp:
             time.sleep(0.05)
 
 
-def boot(qemu, kernel, initramfs, work, timeout):
+def boot(qemu, kernel, initramfs, work, timeout, clock_driver=False):
+    """clock_driver: two vCPUs, each a host thread, and the kernel's own RTC
+    driver running, so that it and the guest's programs can meet on the
+    CMOS ports; without it one vCPU, and the RTC driver kept out of the way
+    so that nothing else in the guest touches the ports while the cases
+    run."""
     results = os.path.join(work, "results.tar")
     qmp_path = os.path.join(work, "qmp.sock")
+    append = "console=ttyS0 quiet panic=-1"
+    if clock_driver:
+        machine = ["-smp", "2", "-accel", "tcg,thread=multi"]
+    else:
+        machine = ["-accel", "tcg"]
+        append += " initcall_blacklist=cmos_init"
     command = [
-        qemu, "-machine", "pc", "-accel", "tcg", "-m", "256", "-nographic",
+        qemu, "-machine", "pc"] + machine + ["-m", "256", "-nographic",
         "-no-reboot", "-nic", "none", "-bios", SEABIOS, "-kernel", kernel,
         "-initrd", initramfs,
-        # Without the kernel's own RTC driver nothing else in the guest
-        # touches the CMOS ports while the cases run.
-        "-append", "console=ttyS0 quiet panic=-1 initcall_blacklist=cmos_init",
+        "-append", append,
         "-rtc", "base=2000-01-01T00:00:00,clock=vm",
         "-monitor", "none", "-serial", "stdio",
         "-serial", "file:" + results,

@@ -22,7 +22,7 @@ import time
 from cmos_model import (differences, expected_after_fsb,
                         expected_after_memory, parse_dump)
 from files import SOURCE, read
-from initramfs import make_initramfs
+from initramfs import make_initramfs, nvram_module
 from qemu_boot import SEABIOS, boot
 
 SKIP = 77
@@ -189,7 +189,7 @@ def check_results(out, host_k7tune, work):
               "(clock aside)" % mode, ", ".join(diff))
 
     print("Refusals")
-    denied = b"k7tune: /dev/port: Permission denied; run k7tune as root\n"
+    denied = b"k7tune: /dev/nvram: Permission denied; run k7tune as root\n"
     for name, mode in [("nr_d", "/d"), ("nr_i", "/i"), ("nr_b", "/b")]:
         check(out.get(name + ".out") == b"" and out.get(name + ".err") == denied
               and rc(name) == "1", "not root, %s: one line, exit 1" % mode,
@@ -214,6 +214,8 @@ def check_results(out, host_k7tune, work):
           "state %r, exit %s, stderr %r" % (out.get("lockdown.state"),
                                             rc("lockdown"),
                                             out.get("lockdown.err")))
+
+    check_nvram_driver(out, dumps["d0"])
 
     print("Shift keys on a virtual console")
     usage, _ = run_on_board(host_k7tune, work, "usage", dumps["d2"], image,
@@ -260,6 +262,32 @@ def check_closed_handles(out, host_k7tune, work):
     check(not changed, "CMOS 0x0E-0x7F unchanged by them", ", ".join(changed))
 
 
+def check_nvram_driver(out, cmos):
+    """k7tune before the nvram module is loaded, and while the standard
+    checksum is still as SeaBIOS leaves it."""
+    print("The kernel's CMOS driver (/dev/nvram)")
+    lines = [
+        ("nv_none", "no nvram module",
+         b"k7tune: /dev/nvram: No such file or directory; load the kernel's "
+         b"CMOS driver (modprobe nvram), or use the DOS build\n"),
+        ("nv_sum", "standard checksum 0x2E/0x2F wrong",
+         b"k7tune: /dev/nvram: Input/output error; the kernel refuses CMOS "
+         b"while its checksum at 0x2E-0x2F is wrong: save the BIOS setup "
+         b"once to mend it, or use the DOS build\n"),
+    ]
+    for name, what, line in lines:
+        check(out.get(name + ".out") == b"" and out.get(name + ".err") == line
+              and out.get(name + ".rc") == b"1\n",
+              "%s: one line, exit 1" % what,
+              "exit %r, stdout %r, stderr %r" % (
+                  out.get(name + ".rc"), out.get(name + ".out"),
+                  out.get(name + ".err")))
+    total = sum(cmos[0x10:0x2E])
+    check(cmos[0x2E] << 8 | cmos[0x2F] == total,
+          "the guest mended the standard checksum: %02X %02X"
+          % (cmos[0x2E], cmos[0x2F]), "the sum of 0x10-0x2D is %04X" % total)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--static", required=True, help="static k7tune")
@@ -279,11 +307,17 @@ def main():
         print("guest test: %s is not statically linked" % args.static)
         return 1
 
+    module = nvram_module(kernel)
+    if module is None:
+        print("guest test: no nvram.ko beside %s (tools/fetch-guest-kernel "
+              "keeps it)" % kernel)
+        return 1
+
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix="k7tune-guest-")
     initramfs = os.path.join(work, "initramfs.cpio")
     with open(initramfs, "wb") as f:
-        f.write(make_initramfs(busybox, args.static, ANSWERS))
+        f.write(make_initramfs(busybox, args.static, ANSWERS, module))
     out, log = boot(qemu, kernel, initramfs, work, args.timeout)
     booted = time.monotonic() - started
     print("guest test: boot and cases took %.1f s" % booted)
