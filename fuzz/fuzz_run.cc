@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../src/front/run.h"
+#include "../src/k7tune/run.h"
 #include "../src/testing/fake_machine.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"

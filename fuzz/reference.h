@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/front/console.h"
-#include "../src/text.h"
+#include "../src/console/console.h"
+#include "../src/base/text.h"
 
 // Standard input as the dialogue sees it: up to the first Ctrl-Z, lines
 // ending at CR with an LF right after it belonging to the line end.

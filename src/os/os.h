@@ -4,7 +4,7 @@
 #ifndef K7TUNE_OS_OS_H
 #define K7TUNE_OS_OS_H
 
-#include "../text.h"
+#include "../base/text.h"
 
 typedef int OsFile;
 const OsFile kNoFile = -1;

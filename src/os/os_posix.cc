@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../front/run.h"
+#include "../k7tune/run.h"
 
 namespace {
 

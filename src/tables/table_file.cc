@@ -1,8 +1,8 @@
 #include "table_file.h"
 
-#include "../front/byte_source.h"
-#include "../front/console.h"
-#include "../front/run.h"
+#include "../console/byte_source.h"
+#include "../console/console.h"
+#include "../k7tune/run.h"
 #include "../os/os.h"
 
 Text Line;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../front/console.h"
-#include "../front/run.h"
+#include "../console/console.h"
+#include "../k7tune/run.h"
 #include "../testing/case_name.h"
 #include "../testing/fake_os.h"
 

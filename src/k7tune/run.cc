@@ -1,13 +1,13 @@
 #include "run.h"
 
-#include "../dump/cmos_dump.h"
-#include "../dump/firmware_dump.h"
+#include "../cmos/cmos_dump.h"
+#include "../cmos/firmware_dump.h"
 #include "../machine/keyboard.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
-#include "../tables/fsb_settings.h"
-#include "../tables/memory_settings.h"
-#include "console.h"
+#include "fsb_settings.h"
+#include "memory_settings.h"
+#include "../console/console.h"
 #include "version.h"
 
 char BiosVersion[kBiosVersionLength + 1];

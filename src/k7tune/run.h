@@ -1,8 +1,8 @@
-#ifndef K7TUNE_FRONT_RUN_H
-#define K7TUNE_FRONT_RUN_H
+#ifndef K7TUNE_K7TUNE_RUN_H
+#define K7TUNE_K7TUNE_RUN_H
 
 #include "../machine/bios_version.h"
-#include "../text.h"
+#include "../base/text.h"
 
 // Set once per run, before the mode is chosen.
 extern char BiosVersion[kBiosVersionLength + 1];

@@ -1,9 +1,9 @@
 // Console conventions: held output, line ends CR LF, the questions put to
 // the user and every end of a run.
-#ifndef K7TUNE_FRONT_CONSOLE_H
-#define K7TUNE_FRONT_CONSOLE_H
+#ifndef K7TUNE_CONSOLE_CONSOLE_H
+#define K7TUNE_CONSOLE_CONSOLE_H
 
-#include "../text.h"
+#include "../base/text.h"
 
 const int kExitDone = 0;
 const int kExitFailure = 1;
