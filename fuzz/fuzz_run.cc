@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "../src/k7tune/run.h"
+#include "../src/os/os.h"
 #include "../src/testing/fake_machine.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"

@@ -10,6 +10,7 @@
 #include "../console/console.h"
 #include "version.h"
 
+const char ProgramName[] = "k7tune";
 char BiosVersion[kBiosVersionLength + 1];
 Text ProgramDir;
 

@@ -9,8 +9,6 @@ extern char BiosVersion[kBiosVersionLength + 1];
 // The program's directory, with its closing separator, or empty.
 extern Text ProgramDir;
 
-// The whole run: banner, version, one mode. Called by the platform's entry.
-[[noreturn]] void RunProgram();
 
 // The first word of a command tail; words are split by codes 0x00-0x20.
 void FirstWord(const Text& tail, Text& word);
