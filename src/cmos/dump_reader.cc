@@ -38,7 +38,7 @@ void ReadRow(DumpRead& dump, int row) {
     const char* at = dump.line + 4 + 3 * cell;
     int high = HexDigit(at[1]), low = HexDigit(at[2]);
     if (at[0] != ' ' || high < 0 || low < 0 ||
-        (cell == 15 && !BlankFrom(dump, kDumpLineKept))) {
+        (cell == 15 && dump.textPastKept)) {
       Refuse(dump, kDumpBadCell, row, cell);
       return;
     }

@@ -13,10 +13,11 @@
 // lines that are not blank are its rows, labelled 00 to 70 in order, each
 // holding after its label sixteen cells of a blank and two upper-case hex
 // digits, then nothing but blanks. Where row R belongs, a line that is no
-// row or the row of a later label gives "row R missing", the row of an
-// earlier one "out of order"; a cell that is not as above, or text after
-// the last one, is a bad cell. Lower-case digits are refused: the program
-// never writes them, so a file holding them is not a file it saved.
+// row, or a later row, gives "row R missing"; an earlier row L gives "row L
+// out of order". A cell that is not as above, or text after the last one,
+// is a bad cell. Lower-case digits are refused: the program never writes
+// them, so a file holding them is not a file it saved. The first fault met
+// is the one named.
 //
 // The version is the six characters after "Bios version: " at the start
 // of a line before the block, followed by nothing but blanks; of several
@@ -70,7 +71,8 @@ void FeedDump(DumpRead& dump, const Byte* bytes, int32_t count);
 // Ends the data and settles dump.problem.
 void FinishDump(DumpRead& dump);
 
-// The three steps on a file held whole.
+// The three steps on a file held whole; more than kDumpFileMax bytes give
+// kDumpTooLarge whatever they hold.
 void ReadDump(const Byte* bytes, int32_t count, DumpRead& dump);
 
 // What is wrong, for a line "FILE: " and the phrase:
