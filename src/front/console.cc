@@ -131,7 +131,10 @@ void Fatal(const char* message, int exitCode) {
   EndRun(exitCode);
 }
 
-void ConfirmAndExit() {
+void ConfirmAndExit(bool kept) {
+  if (!kept)
+    Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "
+          "floppy disk!");
   WriteString("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot");
   FlushOutput();
   SkipLineEnd(input);

@@ -39,6 +39,9 @@ void RemoveOnBreak(const char* path);
 [[noreturn]] void EndRun(int exitCode);
 // Writes the message as a line and ends the run.
 [[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);
-[[noreturn]] void ConfirmAndExit();
+// Ends a run that has written a change: with the confirmation prompt when
+// the bytes read back kept their values, else with the line that says they
+// did not take, and exit code 1.
+[[noreturn]] void ConfirmAndExit(bool kept);
 
 #endif

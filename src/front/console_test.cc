@@ -132,7 +132,7 @@ TEST(Console, ConfirmAndExitWaitsForOneLine) {
   StartFakeConsole("anything at all\r\n");
   WriteLine("before");
   try {
-    ConfirmAndExit();
+    ConfirmAndExit(true);
     FAIL();
   } catch (RunEnded& end) {
     EXPECT_EQ(end.code, kExitDone);
@@ -140,6 +140,20 @@ TEST(Console, ConfirmAndExitWaitsForOneLine) {
   EXPECT_EQ(fakeOs.output,
             "before\r\nPress [Enter] to continue or [ctrl]+[alt]+[del] to "
             "reboot");
+}
+
+TEST(Console, ConfirmAndExitReportsBytesThatDidNotTake) {
+  StartFakeConsole("anything at all\r\n");
+  WriteLine("before");
+  try {
+    ConfirmAndExit(false);
+    FAIL();
+  } catch (RunEnded& end) {
+    EXPECT_EQ(end.code, kExitFailure);
+  }
+  EXPECT_EQ(fakeOs.output,
+            "before\r\nTerminated, Win2k/XP users are advised to use "
+            "DOS/win9x startup floppy disk!\r\n");
 }
 
 TEST(Console, OutputIsHeldUntilInputIsRead) {

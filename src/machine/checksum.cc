@@ -23,8 +23,13 @@ void AddToChecksum(Byte newValue) {
   CmosChecksum = static_cast<Word>(CmosChecksum + newValue);
 }
 
-void WriteSetupBytes(Byte firstIndex, const Byte* values, int count) {
+bool WriteSetupBytes(Byte firstIndex, const Byte* values, int count,
+                     int checked) {
   for (int i = 0; i < count; ++i)
     WriteCmos(static_cast<Byte>(firstIndex + i), values[i]);
   WriteCmosChecksum(CmosChecksum);
+  bool kept = true;
+  for (int i = 0; i < checked; ++i)
+    if (ReadCmos(static_cast<Byte>(firstIndex + i)) != values[i]) kept = false;
+  return kept;
 }

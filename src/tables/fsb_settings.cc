@@ -82,10 +82,5 @@ void RunFsbSettings() {
     SubtractFromChecksum(current[i]);
     AddToChecksum(values[i]);
   }
-  WriteSetupBytes(kFsbFirstIndex, values, 3);
-  // A platform that swallows port writes shows here.
-  if (ReadCmos(kFsbFirstIndex) != chosen.Cmos70)
-    Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "
-          "floppy disk!");
-  ConfirmAndExit();
+  ConfirmAndExit(WriteSetupBytes(kFsbFirstIndex, values, 3, 1));
 }

@@ -88,6 +88,5 @@ void RunMemorySettings() {
 
   AddToChecksum(timing[0]);
   AddToChecksum(timing[1]);
-  WriteSetupBytes(kTimingHigh, timing, 2);
-  ConfirmAndExit();
+  ConfirmAndExit(WriteSetupBytes(kTimingHigh, timing, 2, 2));
 }
