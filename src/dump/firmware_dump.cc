@@ -8,9 +8,16 @@ namespace {
 
 const char kImageName[] = "bios.bin";
 
-bool Fail(const char* reason) {
+// The line that says why; keptAs names the new image when it is all that
+// is left of bios.bin.
+bool Fail(const char* reason, const char* keptAs = nullptr) {
   WriteString("Could not write bios.bin: ");
-  WriteLine(reason);
+  WriteString(reason);
+  if (keptAs != nullptr) {
+    WriteString("; the image is saved as ");
+    WriteString(keptAs);
+  }
+  WriteLineEnd();
   return false;
 }
 
@@ -24,7 +31,7 @@ bool DumpFirmware() {
   OsFile file = OsCreateTempFile(tempName);
   if (file == kNoFile) return Fail(OsErrorText());
   // On DOS a break can come inside any of the calls below.
-  RemoveOnBreak(CString(tempName));
+  RemoveOnBreak(CString(tempName), file);
   // Each reason is taken at once: a later call may change what the system
   // reports.
   bool ok = WriteFirmwareToFile(file, 0x0000, kFirmwareHalf) &&
@@ -43,6 +50,7 @@ bool DumpFirmware() {
     reason = OsErrorText();
   }
   if (ok) return true;
+  if (OsReplaceLeftOnlyFrom) return Fail(reason, CString(tempName));
   OsRemoveFile(CString(tempName));
   return Fail(reason);
 }

@@ -15,9 +15,15 @@ int heldCount;
 Byte inputBlock[512];
 ByteSource input;
 const char* removeOnBreak;
+OsFile closeOnBreak;
 
+// DOS must not be left an open handle to a file it has deleted: closing
+// it at the end of the run would write its entry back.
 [[noreturn]] void EndRunOnBreak() {
-  if (removeOnBreak != nullptr) OsRemoveFile(removeOnBreak);
+  if (removeOnBreak != nullptr) {
+    OsCloseFile(closeOnBreak);
+    OsRemoveFile(removeOnBreak);
+  }
   EndRun(kExitBreak);
 }
 
@@ -119,7 +125,10 @@ bool AskLine(const char* prompt, Text& answer) {
   return !ended;
 }
 
-void RemoveOnBreak(const char* path) { removeOnBreak = path; }
+void RemoveOnBreak(const char* path, OsFile file) {
+  removeOnBreak = path;
+  closeOnBreak = file;
+}
 
 void EndRun(int exitCode) {
   FlushOutput();

@@ -3,6 +3,7 @@
 #ifndef K7TUNE_FRONT_CONSOLE_H
 #define K7TUNE_FRONT_CONSOLE_H
 
+#include "../os/os.h"
 #include "../text.h"
 
 const int kExitDone = 0;
@@ -33,8 +34,9 @@ AnswerKind AskNumber(const char* prompt);
 // Returns false at the end of input, where answer is empty.
 bool AskLine(const char* prompt, Text& answer);
 
-// A file that a break must not leave behind (a half-written image), or null.
-void RemoveOnBreak(const char* path);
+// A file that a break must not leave behind (a half-written image, open
+// as file), or null. A break closes it before it deletes it.
+void RemoveOnBreak(const char* path, OsFile file = kNoFile);
 
 [[noreturn]] void EndRun(int exitCode);
 // Writes the message as a line and ends the run.

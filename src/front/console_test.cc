@@ -156,6 +156,27 @@ TEST(Console, ConfirmAndExitReportsBytesThatDidNotTake) {
             "DOS/win9x startup floppy disk!\r\n");
 }
 
+// A file that DOS deletes while it is open would get its entry written back
+// when DOS closes it at the end of the run.
+TEST(Console, BreakClosesTheFileItRemoves) {
+  StartFakeConsole("");
+  RemoveOnBreak("bios.tmp", 5);
+  try {
+    fakeOs.breakHandler();
+    FAIL();
+  } catch (RunEnded& end) {
+    EXPECT_EQ(end.code, kExitBreak);
+  }
+  EXPECT_EQ(fakeOs.fileCalls,
+            (std::vector<std::string>{"close 5", "remove bios.tmp"}));
+  // Once the file is done with, a break leaves it alone.
+  StartFakeConsole("");
+  RemoveOnBreak("bios.tmp", 5);
+  RemoveOnBreak(nullptr);
+  EXPECT_THROW(fakeOs.breakHandler(), RunEnded);
+  EXPECT_EQ(fakeOs.fileCalls, std::vector<std::string>{});
+}
+
 TEST(Console, OutputIsHeldUntilInputIsRead) {
   StartFakeConsole("1\r\n");
   WriteString("held");

@@ -23,6 +23,7 @@ const Word kDosWrite = 0x4000;
 const Word kDosDelete = 0x4100;
 const Word kDosCreateUnique = 0x5A00;
 const Word kStandardOutput = 1;
+const Word kStandardError = 2;
 
 const Word kErrorFileNotFound = 2;
 // DOS reports a full disk as a short write, with no code; 27h is the
@@ -115,8 +116,18 @@ void OsStartConsole(void (*onBreak)()) {
   Dos(0x2524, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
 }
 
+// Output that cannot be written (a full disk) would leave the user
+// answering questions never shown, or holding a backup cut short: the run
+// ends here, in a console write and so never inside a CMOS change.
 void OsWriteOutput(const Byte* bytes, int count) {
-  WriteAll(kStandardOutput, bytes, count);
+  if (WriteAll(kStandardOutput, bytes, count)) return;
+  Text line;
+  SetText(line, "k7tune: standard output: ");
+  AppendString(line, OsErrorText());
+  AppendString(line, "\r\n");
+  WriteAll(kStandardError, reinterpret_cast<const Byte*>(line.chars),
+           line.length);
+  OsExit(1);
 }
 
 void OsExit(int code) {
@@ -133,17 +144,27 @@ void OsCommandTail(Text& tail) {
 }
 
 // From DOS 3.0 on, the environment block ends with two NULs, a word (the
-// count of strings that follow, 1) and the program's full path.
+// count of strings that follow, 1) and the program's full path. Nothing is
+// read past the block, whose size in paragraphs its arena header (the
+// paragraph below it) gives: a segment of 0 or a block that holds no path
+// gives none.
 bool OsProgramPath(Text& path) {
   if (static_cast<Byte>(Dos(0x3000)) < 3) return false;
   Word environment = InPsp<Word>(kPspEnvironment);
-  Word at = 0;
-  while (PeekFarWord(environment, at) != 0) ++at;
-  at += 4;
+  if (environment == 0) return false;
+  unsigned end = PeekFarWord(static_cast<Word>(environment - 1), 3) * 16u;
+  unsigned at = 0;
+  for (;; ++at) {
+    if (at + 2 > end) return false;
+    if (PeekFarWord(environment, static_cast<Word>(at)) == 0) break;
+  }
   ClearText(path);
-  for (Byte c; (c = PeekFar(environment, at)) != 0; ++at)
+  for (at += 4;; ++at) {
+    if (at >= end) return false;
+    Byte c = PeekFar(environment, static_cast<Word>(at));
+    if (c == 0) return true;
     if (!AppendChar(path, static_cast<char>(c))) return false;
-  return true;
+  }
 }
 
 bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -202,10 +223,13 @@ bool OsFinishFile(OsFile file) {
 }
 
 // DOS refuses to delete a read-only file (access denied), so a read-only
-// target stays as it was and the new file is not put in its place.
+// target stays as it was and the new file is not put in its place. DOS
+// renames only onto a name that is free: once the target is deleted, a
+// failed rename leaves the new file as the only one.
 bool OsReplaceFile(const char* from, const char* to) {
-  if (Dos(kDosDelete, Address(to)) < 0 && lastError != kErrorFileNotFound)
-    return false;
+  bool deleted = Dos(kDosDelete, Address(to)) >= 0;
+  if (!deleted && lastError != kErrorFileNotFound) return false;
+  OsReplaceLeftOnlyFrom = deleted;
   Word ax = 0x5600;
   CountDosCall();
   bool failed;
@@ -213,9 +237,12 @@ bool OsReplaceFile(const char* from, const char* to) {
                : "+a"(ax), "=@ccc"(failed)
                : "d"(Address(from)), "D"(Address(to))
                : "memory", "cc");
-  if (!failed) return true;
-  lastError = ax;
-  return false;
+  if (failed) {
+    lastError = ax;
+    return false;
+  }
+  OsReplaceLeftOnlyFrom = false;
+  return true;
 }
 
 void OsRemoveFile(const char* path) { Dos(kDosDelete, Address(path)); }
