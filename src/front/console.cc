@@ -66,7 +66,7 @@ bool ParseNumber(const Text& word, int16_t& value) {
 
 void StartConsole() {
   OsStartConsole(EndRunOnBreak);
-  OpenSource(input, kStandardInput, inputBlock, sizeof inputBlock, true);
+  OpenSource(input, kStandardInput, inputBlock, sizeof inputBlock);
 }
 
 void FlushOutput() {

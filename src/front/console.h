@@ -10,8 +10,7 @@ const int kExitDone = 0;
 const int kExitFailure = 1;
 const int kExitBreak = 255;
 
-// The working value of the dialogues: the last number answered, then the
-// code a setting mode derives from it.
+// The last number answered.
 extern int16_t Answer;
 
 void StartConsole();

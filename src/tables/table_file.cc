@@ -24,7 +24,7 @@ void OpenBoardTable(const char* name) {
     WriteString(name);
     Fatal(" is missing!");
   }
-  OpenSource(tableFile, file, tableBlock, sizeof tableBlock, false);
+  OpenSource(tableFile, file, tableBlock, sizeof tableBlock);
 }
 
 void FindBiosSection() {
