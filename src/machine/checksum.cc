@@ -23,13 +23,14 @@ void AddToChecksum(Byte newValue) {
   CmosChecksum = static_cast<Word>(CmosChecksum + newValue);
 }
 
-bool WriteSetupBytes(Byte firstIndex, const Byte* values, int count,
-                     int checked) {
+void WriteSetupBytes(Byte firstIndex, const Byte* values, int count) {
   for (int i = 0; i < count; ++i)
     WriteCmos(static_cast<Byte>(firstIndex + i), values[i]);
   WriteCmosChecksum(CmosChecksum);
+}
+
+bool SetupBytesKept(Byte firstIndex, const Byte* values, int count) {
   bool kept = true;
-  for (int i = 0; i < checked; ++i)
-    if (ReadCmos(static_cast<Byte>(firstIndex + i)) != values[i]) kept = false;
+  while (count-- > 0) kept &= ReadCmos(firstIndex++) == *values++;
   return kept;
 }

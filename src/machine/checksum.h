@@ -21,12 +21,12 @@ void SubtractFromChecksum(Byte oldValue);
 void AddToChecksum(Byte newValue);
 
 // Writes count setup bytes from firstIndex up, in ascending order, then the
-// working checksum, then reads the first checked bytes back: false when one
-// of them did not keep its value (a platform that swallows port writes).
-// Nothing in here may call the operating system: a break is only taken
-// inside such a call, so the board never holds new data bytes with an old
-// checksum.
-bool WriteSetupBytes(Byte firstIndex, const Byte* values, int count,
-                     int checked);
+// working checksum. Nothing in here may call the operating system: a break
+// is only taken inside such a call, so the board never holds new data
+// bytes with an old checksum.
+void WriteSetupBytes(Byte firstIndex, const Byte* values, int count);
+// Reads count setup bytes from firstIndex up back: false when one of them
+// did not keep its value (a platform that swallows port writes).
+bool SetupBytesKept(Byte firstIndex, const Byte* values, int count);
 
 #endif

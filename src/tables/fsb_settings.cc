@@ -82,5 +82,6 @@ void RunFsbSettings() {
     SubtractFromChecksum(current[i]);
     AddToChecksum(values[i]);
   }
-  ConfirmAndExit(WriteSetupBytes(kFsbFirstIndex, values, 3, 1));
+  WriteSetupBytes(kFsbFirstIndex, values, 3);
+  ConfirmAndExit(SetupBytesKept(kFsbFirstIndex, values, 1));
 }

@@ -77,5 +77,6 @@ void RunMemorySettings() {
 
   AddToChecksum(timing[0]);
   AddToChecksum(timing[1]);
-  ConfirmAndExit(WriteSetupBytes(kTimingHigh, timing, 2, 2));
+  WriteSetupBytes(kTimingHigh, timing, 2);
+  ConfirmAndExit(SetupBytesKept(kTimingHigh, timing, 2));
 }
