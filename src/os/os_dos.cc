@@ -125,8 +125,8 @@ void OsWriteOutput(const Byte* bytes, int count) {
   SetText(line, "k7tune: standard output: ");
   AppendString(line, OsErrorText());
   AppendString(line, "\r\n");
-  WriteAll(kStandardError, reinterpret_cast<const Byte*>(line.chars),
-           line.length);
+  DosTransfer(kDosWrite, Address(line.chars), kStandardError,
+              static_cast<unsigned>(line.length));
   OsExit(1);
 }
 
