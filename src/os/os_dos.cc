@@ -152,16 +152,18 @@ bool OsProgramPath(Text& path) {
   if (static_cast<Byte>(Dos(0x3000)) < 3) return false;
   Word environment = InPsp<Word>(kPspEnvironment);
   if (environment == 0) return false;
-  unsigned end = PeekFarWord(static_cast<Word>(environment - 1), 3) * 16u;
-  unsigned at = 0;
+  // An environment holds at most 32 KiB: the size fits in a word.
+  Word end = static_cast<Word>(
+      PeekFarWord(static_cast<Word>(environment - 1), 3) << 4);
+  Word at = 0;
   for (;; ++at) {
     if (at + 2 > end) return false;
-    if (PeekFarWord(environment, static_cast<Word>(at)) == 0) break;
+    if (PeekFarWord(environment, at) == 0) break;
   }
   ClearText(path);
   for (at += 4;; ++at) {
     if (at >= end) return false;
-    Byte c = PeekFar(environment, static_cast<Word>(at));
+    Byte c = PeekFar(environment, at);
     if (c == 0) return true;
     if (!AppendChar(path, static_cast<char>(c))) return false;
   }
