@@ -60,11 +60,13 @@ void RunProgram() {
   ReadBiosVersion(BiosVersion);
   WriteVersionLine();
 
-  Text path;
+  // In the BSS rather than on the stack: under -m16 an absolute address is
+  // shorter than one relative to the stack pointer.
+  static Text path;
   ClearText(ProgramDir);
   if (OsProgramPath(path)) DirectoryOf(path, ProgramDir);
 
-  Text tail, mode;
+  static Text tail, mode;
   OsCommandTail(tail);
   FirstWord(tail, mode);
   if (TextEquals(mode, "/d")) {
