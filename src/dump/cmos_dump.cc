@@ -8,7 +8,7 @@ namespace {
 const char kHexDigits[] = "0123456789ABCDEF";
 
 void WriteHex(Byte value) {
-  char digits[2];
+  static char digits[2];  // static: shorter to address under -m16
   HexByte(value, digits);
   WriteChars(digits, 2);
 }

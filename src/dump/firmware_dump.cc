@@ -27,7 +27,7 @@ bool DumpFirmware() {
   // Output that cannot be written ends the run here, before bios.bin or a
   // temporary file has been touched.
   FlushOutput();
-  Text tempName;
+  static Text tempName;  // static: shorter to address under -m16
   OsFile file = OsCreateTempFile(tempName);
   if (file == kNoFile) return Fail(OsErrorText());
   // On DOS a break can come inside any of the calls below.

@@ -103,7 +103,7 @@ AnswerKind AskNumber(const char* prompt) {
   while ((c = PeekByte(input)) != kEndOfData && IsSeparator(c))
     SkipByte(input);
   if (c == kEndOfData) return kAnswerEnd;
-  Text word;
+  static Text word;  // static: shorter to address under -m16
   ClearText(word);
   bool tooLong = false;
   while ((c = PeekByte(input)) != kEndOfData && !IsSeparator(c)) {

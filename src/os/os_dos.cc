@@ -121,7 +121,7 @@ void OsStartConsole(void (*onBreak)()) {
 // ends here, in a console write and so never inside a CMOS change.
 void OsWriteOutput(const Byte* bytes, int count) {
   if (WriteAll(kStandardOutput, bytes, count)) return;
-  Text line;
+  static Text line;  // static: shorter to address under -m16
   SetText(line, "k7tune: standard output: ");
   AppendString(line, OsErrorText());
   AppendString(line, "\r\n");

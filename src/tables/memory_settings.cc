@@ -48,7 +48,7 @@ Byte AskCodedNumber(const NumberQuestion& q) {
 // The CAS latency's code is its place in the list.
 Byte AskCasLatency() {
   for (;;) {
-    Text casAnswer;
+    static Text casAnswer;  // static: shorter to address under -m16
     if (!AskLine("CAS Latency(0=SPD, 2, 2.5, 3): ", casAnswer))
       LeaveWithoutWriting();
     for (int i = 0; i < kChoices; ++i)
@@ -63,7 +63,7 @@ void RunMemorySettings() {
   OpenBoardTable("memall.txt");
   FindBiosSection();
   ReadTableLine();
-  Byte timing[2];
+  static Byte timing[2];  // static: shorter to address under -m16
   timing[0] = ReadCmos(kTimingHigh);
   timing[1] = ReadCmos(kTimingHigh + 1);
   CmosChecksum = ReadCmosChecksum();
