@@ -23,8 +23,8 @@ void FirstWord(const Text& tail, Text& word) {
 void DirectoryOf(const Text& path, Text& dir) {
   int end = path.length;
   while (end > 0 && !OsIsDirSeparator(path.chars[end - 1])) --end;
-  ClearText(dir);
-  for (int i = 0; i < end; ++i) AppendChar(dir, path.chars[i]);
+  dir = path;
+  dir.length = end;
 }
 
 namespace {
