@@ -71,9 +71,9 @@ void RunFsbSettings() {
   CloseBoardTable();
 
   WritePresetList(current);
-  Answer = static_cast<int16_t>(AskPresetNumber());
-  if (Answer == 0) Fatal("Exiting..", kExitDone);
-  const FsbPreset& chosen = FsbPresetTable[Answer - 1];
+  int number = AskPresetNumber();
+  if (number == 0) Fatal("Exiting..", kExitDone);
+  const FsbPreset& chosen = FsbPresetTable[number - 1];
   WriteString("Seting FSB to ");
   WriteChars(chosen.Name, chosen.NameLength);
   WriteLineEnd();
