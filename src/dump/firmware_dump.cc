@@ -30,8 +30,9 @@ bool DumpFirmware() {
   static Text tempName;  // static: shorter to address under -m16
   OsFile file = OsCreateTempFile(tempName);
   if (file == kNoFile) return Fail(OsErrorText());
+  const char* temp = CString(tempName);
   // On DOS a break can come inside any of the calls below.
-  RemoveOnBreak(CString(tempName), file);
+  RemoveOnBreak(temp, file);
   // Each reason is taken at once: a later call may change what the system
   // reports.
   bool ok = WriteFirmwareToFile(file, 0x0000, kFirmwareHalf) &&
@@ -44,13 +45,13 @@ bool DumpFirmware() {
   // From here on the new image is all there may be: on DOS the replace
   // deletes bios.bin before it renames, and a break between the two must
   // not take the new image as well.
-  RemoveOnBreak(nullptr);
-  if (ok && !OsReplaceFile(CString(tempName), kImageName)) {
+  RemoveOnBreak(nullptr, file);
+  if (ok && !OsReplaceFile(temp, kImageName)) {
     ok = false;
     reason = OsErrorText();
   }
   if (ok) return true;
-  if (OsReplaceLeftOnlyFrom) return Fail(reason, CString(tempName));
-  OsRemoveFile(CString(tempName));
+  if (OsReplaceLeftOnlyFrom) return Fail(reason, temp);
+  OsRemoveFile(temp);
   return Fail(reason);
 }

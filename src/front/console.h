@@ -35,7 +35,7 @@ bool AskLine(const char* prompt, Text& answer);
 
 // A file that a break must not leave behind (a half-written image, open
 // as file), or null. A break closes it before it deletes it.
-void RemoveOnBreak(const char* path, OsFile file = kNoFile);
+void RemoveOnBreak(const char* path, OsFile file);
 
 [[noreturn]] void EndRun(int exitCode);
 // Writes the message as a line and ends the run.

@@ -172,7 +172,7 @@ TEST(Console, BreakClosesTheFileItRemoves) {
   // Once the file is done with, a break leaves it alone.
   StartFakeConsole("");
   RemoveOnBreak("bios.tmp", 5);
-  RemoveOnBreak(nullptr);
+  RemoveOnBreak(nullptr, 5);
   EXPECT_THROW(fakeOs.breakHandler(), RunEnded);
   EXPECT_EQ(fakeOs.fileCalls, std::vector<std::string>{});
 }
