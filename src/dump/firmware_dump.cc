@@ -8,16 +8,11 @@ namespace {
 
 const char kImageName[] = "bios.bin";
 
-// The line that says why; keptAs names the new image when it is all that
-// is left of bios.bin.
-bool Fail(const char* reason, const char* keptAs = nullptr) {
-  WriteString("Could not write bios.bin: ");
-  WriteString(reason);
-  if (keptAs != nullptr) {
-    WriteString("; the image is saved as ");
-    WriteString(keptAs);
-  }
-  WriteLineEnd();
+const char kFailure[] = "Could not write bios.bin: ";
+
+bool Fail(const char* reason) {
+  WriteString(kFailure);
+  WriteLine(reason);
   return false;
 }
 
@@ -51,7 +46,15 @@ bool DumpFirmware() {
     reason = OsErrorText();
   }
   if (ok) return true;
-  if (OsReplaceLeftOnlyFrom) return Fail(reason, temp);
-  OsRemoveFile(temp);
-  return Fail(reason);
+  if (!OsReplaceLeftOnlyFrom) {
+    OsRemoveFile(temp);
+    return Fail(reason);
+  }
+  // The new image is all that is left of bios.bin: it stays, and the line
+  // says where.
+  WriteString(kFailure);
+  WriteString(reason);
+  WriteString("; the image is saved as ");
+  WriteLine(temp);
+  return false;
 }
