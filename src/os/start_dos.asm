@@ -16,10 +16,9 @@ kPspBlockEnd equ 2              ; the first segment past the program's block
 
 section .start progbits alloc exec
 _start:
-        mov     ax, [kPspBlockEnd]
-        mov     bx, cs
-        sub     ax, bx
-        cmp     ax, kSegmentParagraphs
+        mov     ax, cs
+        add     ax, kSegmentParagraphs
+        cmp     [kPspBlockEnd], ax
         jb      NotEnoughMemory
         cld
         ; The compiled code addresses the stack through ESP: its high
