@@ -85,6 +85,6 @@ void ReadLineInto(ByteSource& source, Text& line) {
 }
 
 void SkipLineEnd(ByteSource& source) {
-  char none;
+  static char none;  // static: shorter to address under -m16
   TakeLine(source, &none, 0);
 }
