@@ -51,7 +51,7 @@ session("BRKFAT", ["a:", r"C:\HELPERS\BREAK21.COM 40051",
 root = None
 
 
-def run(name, spec):
+def run(name, setup):
     folder = os.path.join(root, name)
     os.mkdir(folder)
     shutil.copytree(HELPERS, os.path.join(folder, "HELPERS"))
@@ -59,15 +59,15 @@ def run(name, spec):
     os.mkdir(case)
     for file in ("K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
         shutil.copy(os.path.join(BUILD, file), case)
-    for file, data in spec["files"].items():
+    for file, data in setup["files"].items():
         with open(os.path.join(case, file), "wb") as f:
             f.write(data)
     lines = []
-    if spec["floppy"] is not None:
-        fat12.make(os.path.join(case, "A.IMG"), **spec["floppy"])
+    if setup["floppy"] is not None:
+        fat12.make(os.path.join(case, "A.IMG"), **setup["floppy"])
         lines.append(r"imgmount a C:\%s\A.IMG -t floppy" % name)
     lines.append("cd \\" + name)
-    for line in spec["lines"]:
+    for line in setup["lines"]:
         lines.append(line.format(p="C:\\%s\\K7TUNE.COM" % name))
         if line.startswith(("{p}", LAUNCH)):
             lines.append("call C:\\EL.BAT C:\\" + name)
