@@ -239,12 +239,9 @@ bool OsReplaceFile(const char* from, const char* to) {
                : "+a"(ax), "=@ccc"(failed)
                : "d"(Address(from)), "D"(Address(to))
                : "memory", "cc");
-  if (failed) {
-    lastError = ax;
-    return false;
-  }
-  OsReplaceLeftOnlyFrom = false;
-  return true;
+  if (!failed) return true;
+  lastError = ax;
+  return false;
 }
 
 void OsRemoveFile(const char* path) { Dos(kDosDelete, Address(path)); }
