@@ -188,8 +188,8 @@ void OsCloseFile(OsFile file) {
 
 OsFile OsCreateTempFile(Text& name) {
   // DOS appends a name of its own to the directory, here the current one.
-  SetText(name, ".\\");
-  __builtin_memset(name.chars + name.length, 0, 13);
+  __builtin_memcpy(name.chars, ".\\", 2);
+  __builtin_memset(name.chars + 2, 0, 13);
   long handle = Dos(kDosCreateUnique, Address(name.chars));
   name.length = StringLength(name.chars);
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
