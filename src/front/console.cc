@@ -140,6 +140,8 @@ void Fatal(const char* message, int exitCode) {
   EndRun(exitCode);
 }
 
+void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
+
 void ConfirmAndExit(bool kept) {
   if (!kept)
     Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "

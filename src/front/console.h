@@ -38,6 +38,8 @@ bool AskLine(const char* prompt, Text& answer);
 void RemoveOnBreak(const char* path, OsFile file);
 
 [[noreturn]] void EndRun(int exitCode);
+// Ends a dialogue that writes nothing ("Exiting..", exit code 0).
+[[noreturn]] void LeaveWithoutWriting();
 // Writes the message as a line and ends the run.
 [[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);
 // Ends a run that has written a change: with the confirmation prompt when

@@ -72,7 +72,7 @@ void RunFsbSettings() {
 
   WritePresetList(current);
   int number = AskPresetNumber();
-  if (number == 0) Fatal("Exiting..", kExitDone);
+  if (number == 0) LeaveWithoutWriting();
   const FsbPreset& chosen = FsbPresetTable[number - 1];
   WriteString("Seting FSB to ");
   WriteChars(chosen.Name, chosen.NameLength);

@@ -32,8 +32,6 @@ const NumberQuestion kDramTiming = {
 // The CAS latency is matched as the whole line, so 2.5 stays a text.
 const char* const kCasAnswers[kChoices] = {"0", "2", "2.5", "3"};
 
-[[noreturn]] void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
-
 // Asks until a listed answer comes; returns its code.
 Byte AskCodedNumber(const NumberQuestion& q) {
   for (;;) {
