@@ -52,8 +52,8 @@ void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
   preset.Cmos70 = ApplyBitPattern(current[0], word);
   NextWord(line, word);
   preset.Cmos71 = ApplyBitPattern(current[1], word);
-  // A line that ends after the 0x71 pattern leaves 0x72 as it is.
-  if (line.length == 0) SetText(line, "xxxxxxxx");
+  // A line that ends after the 0x71 pattern leaves an empty pattern for
+  // 0x72, which keeps every bit of it.
   NextWord(line, word);
   preset.Cmos72 = ApplyBitPattern(current[2], word);
 }
