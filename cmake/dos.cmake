@@ -23,6 +23,10 @@ set(K7TUNE_DOS_FLAGS
   # bytes together), and the program's loops are not where its time goes.
   -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
   -fno-tree-scev-cprop -fno-ssa-phiopt
+  # What each function reads and writes of the globals and of memory, known
+  # across the program, lets values stay in registers over calls: here that
+  # costs more saving and reloading than it spares (44 bytes together).
+  -fno-ipa-reference -fno-ipa-modref
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics

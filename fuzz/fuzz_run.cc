@@ -216,7 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RequireAccess(list, at++, 'W', modeBytes[i], expected[i]);
   RequireAccess(list, at++, 'W', 0x3E, static_cast<int>(after >> 8));
   RequireAccess(list, at++, 'W', 0x3F, static_cast<int>(after & 0xFF));
-  if (!memory) RequireAccess(list, at++, 'R', 0x70, expected[0]);
+  // The read-back: 0x70 for a preset, both timing bytes for the timings.
+  for (size_t i = 0; i < (memory ? 2 : 1); ++i)
+    RequireAccess(list, at++, 'R', modeBytes[i], expected[i]);
   REQUIRE(list.size() == at, Describe(list));
   std::string ending = memory ? std::string(kConfirm)
                               : "Seting FSB to " + name + "\r\n" + kConfirm;

@@ -27,7 +27,7 @@ TEST_F(K7tune, CmosFileChangingUnderTheRunEndsIt) {
       {"remove", "k7tune: " + cmos + ": removed while in use\n"},
   };
   const ChangeRun runs[] = {{"/i", "1\r\n\r\n", 11},
-                      {"/m", "4\r\n7\r\n2.5\r\n3\r\n\r\n", 8}};
+                      {"/m", "4\r\n7\r\n2.5\r\n3\r\n\r\n", 10}};
   for (const auto& f : faults) {
     for (const ChangeRun& r : runs) {
       box.environment.clear();

@@ -46,7 +46,7 @@ const std::vector<Change>& Changes() {
       {"/i", "1\r\n\r\n", Changed({{0x70, 0x00}, {0x3E, 0x0C}, {0x3F, 0x27}}),
        11, 3, {kFsbPrompt, kConfirm}, {"1\r\n", "\r\n"}},
       {"/m", "4\r\n7\r\n2.5\r\n3\r\n\r\n",
-       Changed({{0x57, 0x6A}, {0x58, 0xB3}, {0x3E, 0x0C}, {0x3F, 0xCF}}), 8, 4,
+       Changed({{0x57, 0x6A}, {0x58, 0xB3}, {0x3E, 0x0C}, {0x3F, 0xCF}}), 10, 4,
        {kMemPrompts[0], kMemPrompts[1], kMemPrompts[2], kMemPrompts[3],
         kConfirm},
        {"4\r\n", "7\r\n", "2.5\r\n", "3\r\n", "\r\n"}},

@@ -247,12 +247,15 @@ TEST_P(MemoryDialogue, AsksFourTimingsAndWrites) {
   EXPECT_EQ(box.Cmos(), c.cmos);
   std::vector<std::string> trace = {"R 57 4A", "R 58 31", "R 3F 2D", "R 3E 0C"};
   if (c.written) {
-    char line[4][8];
-    snprintf(line[0], 8, "W 57 %02X", static_cast<unsigned char>(c.cmos[0x57]));
-    snprintf(line[1], 8, "W 58 %02X", static_cast<unsigned char>(c.cmos[0x58]));
-    snprintf(line[2], 8, "W 3E %02X", static_cast<unsigned char>(c.cmos[0x3E]));
-    snprintf(line[3], 8, "W 3F %02X", static_cast<unsigned char>(c.cmos[0x3F]));
-    trace.insert(trace.end(), {line[0], line[1], line[2], line[3]});
+    // The bytes, the checksum, then the bytes read back.
+    const char* const kinds[6] = {"W 57", "W 58", "W 3E", "W 3F", "R 57", "R 58"};
+    const int indexes[6] = {0x57, 0x58, 0x3E, 0x3F, 0x57, 0x58};
+    for (int i = 0; i < 6; ++i) {
+      char line[8];
+      snprintf(line, sizeof line, "%s %02X", kinds[i],
+               static_cast<unsigned char>(c.cmos[indexes[i]]));
+      trace.push_back(line);
+    }
   }
   EXPECT_EQ(box.Trace(), Lines(trace));
 }
@@ -302,6 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
         MemCase{"end_at_once", "", kMemPrompts[0] + "Exiting..\r\n",
                 StartCmos(), false}),
     CaseName());
+
+TEST_F(K7tune, MemoryWriteThatDoesNotTakeIsReported) {
+  chmod((box.boardDir() + "/cmos.bin").c_str(), 0444);
+  Outcome o = box.Run({"/m"}, "4\r\n7\r\n2.5\r\n3\r\n\r\n");
+  EXPECT_EQ(o.out, kHead + "Picking: [020517] test board\r\n" + kAllPrompts +
+                       "Terminated, Win2k/XP users are advised to use "
+                       "DOS/win9x startup floppy disk!\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Cmos(), StartCmos());
+  EXPECT_EQ(box.Trace(),
+            Lines({"R 57 4A", "R 58 31", "R 3F 2D", "R 3E 0C", "W 57 6A",
+                   "W 58 B3", "W 3E 0C", "W 3F CF", "R 57 4A", "R 58 31"}));
+}
 
 TEST_F(K7tune, TableFailuresEndBeforeAnyCmosAccess) {
   const struct {

@@ -69,7 +69,7 @@ TEST_F(K7tune, AnswersTypedAtATerminal) {
        "Picking: [020517] test board\r\n" + kAllPrompts + kConfirm,
        Changed({{0x57, 0x6A}, {0x58, 0xB3}, {0x3E, 0x0C}, {0x3F, 0xCF}}),
        "R 57 4A\nR 58 31\nR 3F 2D\nR 3E 0C\n"
-       "W 57 6A\nW 58 B3\nW 3E 0C\nW 3F CF\n"},
+       "W 57 6A\nW 58 B3\nW 3E 0C\nW 3F CF\nR 57 6A\nR 58 B3\n"},
   };
   for (const auto& c : cases) {
     box.WriteBoard(StartCmos(), Firmware("05/17/02"));

@@ -28,3 +28,9 @@ void WriteSetupBytes(Byte firstIndex, const Byte* values, int count) {
     WriteCmos(static_cast<Byte>(firstIndex + i), values[i]);
   WriteCmosChecksum(CmosChecksum);
 }
+
+bool SetupBytesKept(Byte firstIndex, const Byte* values, int count) {
+  bool kept = true;
+  while (count-- > 0) kept &= ReadCmos(firstIndex++) == *values++;
+  return kept;
+}

@@ -25,5 +25,8 @@ void AddToChecksum(Byte newValue);
 // is only taken inside such a call, so the board never holds new data
 // bytes with an old checksum.
 void WriteSetupBytes(Byte firstIndex, const Byte* values, int count);
+// Reads count setup bytes from firstIndex up back: false when one of them
+// did not keep its value (a platform that swallows port writes).
+bool SetupBytesKept(Byte firstIndex, const Byte* values, int count);
 
 #endif

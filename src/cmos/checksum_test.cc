@@ -41,9 +41,17 @@ TEST(Checksum, ReadsLowFirstAndWritesHighFirst) {
   CmosChecksum = 0xABCD;
   const Byte values[2] = {0x11, 0x22};
   WriteSetupBytes(0x57, values, 2);
+  EXPECT_TRUE(SetupBytesKept(0x57, values, 2));
   EXPECT_EQ(fakeMachine.accesses,
             (std::vector<std::string>{"R 3F 34", "R 3E 12", "W 57 11",
-                                      "W 58 22", "W 3E AB", "W 3F CD"}));
+                                      "W 58 22", "W 3E AB", "W 3F CD",
+                                      "R 57 11", "R 58 22"}));
+  // A byte that lost its value is found, and every byte is read all the same.
+  fakeMachine.cmos[0x57] = 0x10;
+  fakeMachine.accesses.clear();
+  EXPECT_FALSE(SetupBytesKept(0x57, values, 2));
+  EXPECT_EQ(fakeMachine.accesses,
+            (std::vector<std::string>{"R 57 10", "R 58 22"}));
 }
 
 }  // namespace

@@ -7,15 +7,12 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-void WriteHex(Byte value) {
-  char digits[2];
+// The two digits, and the blank after them when count is 3.
+void WriteHex(Byte value, int count) {
+  // static: shorter to address under -m16
+  static char digits[3] = {'0', '0', ' '};
   HexByte(value, digits);
-  WriteChars(digits, 2);
-}
-
-void WriteHexAndBlank(Byte value) {
-  WriteHex(value);
-  WriteString(" ");
+  WriteChars(digits, count);
 }
 
 }  // namespace
@@ -29,16 +26,16 @@ void HexByte(Byte value, char out[2]) {
 // carry one trailing blank and the rule none.
 void DumpCmos() {
   WriteString("\nCMOS dump\r\n     ");
-  for (Byte column = 0; column < 0x10; ++column) WriteHexAndBlank(column);
+  for (Byte column = 0; column < 0x10; ++column) WriteHex(column, 3);
   WriteLineEnd();
   WriteString("----------------------------------------------------");
   for (int index = 0; index < 0x80; ++index) {
     if (index % 16 == 0) {
       WriteLineEnd();
-      WriteHex(static_cast<Byte>(index));
+      WriteHex(static_cast<Byte>(index), 2);
       WriteString(" - ");
     }
-    WriteHexAndBlank(ReadCmos(static_cast<Byte>(index)));
+    WriteHex(ReadCmos(static_cast<Byte>(index)), 3);
   }
   WriteLineEnd();
 }

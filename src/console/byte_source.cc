@@ -1,13 +1,9 @@
 #include "byte_source.h"
 
-#include "console.h"
-
-void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
-                bool flushOutputFirst) {
+void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity) {
   source.file = file;
   source.block = block;
   source.capacity = capacity;
-  source.flushOutputFirst = flushOutputFirst;
   source.ended = false;
   source.lfMayFollow = false;
   source.position = 0;
@@ -20,7 +16,6 @@ void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
 int PeekByte(ByteSource& source) {
   for (;;) {
     if (source.position == source.filled && !source.ended) {
-      if (source.flushOutputFirst) FlushOutput();
       int got = OsReadFile(source.file, source.block, source.capacity);
       // A read error ends the data like the physical end, so every loop
       // over the source comes to an end.
@@ -90,6 +85,6 @@ void ReadLineInto(ByteSource& source, Text& line) {
 }
 
 void SkipLineEnd(ByteSource& source) {
-  char none;
+  static char none;  // static: shorter to address under -m16
   TakeLine(source, &none, 0);
 }

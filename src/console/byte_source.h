@@ -15,7 +15,6 @@ const char kCtrlZ = 0x1A;
 
 struct ByteSource {
   OsFile file;
-  bool flushOutputFirst;  // the console: show held output before waiting
   bool ended;             // a Ctrl-Z, the physical end or a read error met
   bool lfMayFollow;       // a CR was just taken: a following LF is skipped
   int position;
@@ -24,8 +23,7 @@ struct ByteSource {
   Byte* block;  // the owner's buffer of capacity bytes
 };
 
-void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
-                bool flushOutputFirst);
+void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity);
 // The next byte, or kEndOfData at a Ctrl-Z or the end.
 int PeekByte(ByteSource& source);
 // Moves past the byte that PeekByte has just returned; only after a byte,

@@ -15,9 +15,15 @@ int heldCount;
 Byte inputBlock[512];
 ByteSource input;
 const char* removeOnBreak;
+OsFile closeOnBreak;
 
+// DOS must not be left an open handle to a file it has deleted: closing
+// it at the end of the run would write its entry back.
 [[noreturn]] void EndRunOnBreak() {
-  if (removeOnBreak != nullptr) OsRemoveFile(removeOnBreak);
+  if (removeOnBreak != nullptr) {
+    OsCloseFile(closeOnBreak);
+    OsRemoveFile(removeOnBreak);
+  }
   EndRun(kExitBreak);
 }
 
@@ -60,7 +66,7 @@ bool ParseNumber(const Text& word, int16_t& value) {
 
 void StartConsole() {
   OsStartConsole(EndRunOnBreak);
-  OpenSource(input, kStandardInput, inputBlock, sizeof inputBlock, true);
+  OpenSource(input, kStandardInput, inputBlock, sizeof inputBlock);
 }
 
 void FlushOutput() {
@@ -97,7 +103,7 @@ AnswerKind AskNumber(const char* prompt) {
   while ((c = PeekByte(input)) != kEndOfData && IsSeparator(c))
     SkipByte(input);
   if (c == kEndOfData) return kAnswerEnd;
-  Text word;
+  static Text word;  // static: shorter to address under -m16
   ClearText(word);
   bool tooLong = false;
   while ((c = PeekByte(input)) != kEndOfData && !IsSeparator(c)) {
@@ -119,7 +125,10 @@ bool AskLine(const char* prompt, Text& answer) {
   return !ended;
 }
 
-void RemoveOnBreak(const char* path) { removeOnBreak = path; }
+void RemoveOnBreak(const char* path, OsFile file) {
+  removeOnBreak = path;
+  closeOnBreak = file;
+}
 
 void EndRun(int exitCode) {
   FlushOutput();
@@ -131,7 +140,12 @@ void Fatal(const char* message, int exitCode) {
   EndRun(exitCode);
 }
 
-void ConfirmAndExit() {
+void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
+
+void ConfirmAndExit(bool kept) {
+  if (!kept)
+    Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "
+          "floppy disk!");
   WriteString("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot");
   FlushOutput();
   SkipLineEnd(input);

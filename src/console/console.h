@@ -4,13 +4,13 @@
 #define K7TUNE_CONSOLE_CONSOLE_H
 
 #include "../base/text.h"
+#include "../os/os.h"
 
 const int kExitDone = 0;
 const int kExitFailure = 1;
 const int kExitBreak = 255;
 
-// The working value of the dialogues: the last number answered, then the
-// code a setting mode derives from it.
+// The last number answered.
 extern int16_t Answer;
 
 void StartConsole();
@@ -33,12 +33,18 @@ AnswerKind AskNumber(const char* prompt);
 // Returns false at the end of input, where answer is empty.
 bool AskLine(const char* prompt, Text& answer);
 
-// A file that a break must not leave behind (a half-written image), or null.
-void RemoveOnBreak(const char* path);
+// A file that a break must not leave behind (a half-written image, open
+// as file), or null. A break closes it before it deletes it.
+void RemoveOnBreak(const char* path, OsFile file);
 
 [[noreturn]] void EndRun(int exitCode);
+// Ends a dialogue that writes nothing ("Exiting..", exit code 0).
+[[noreturn]] void LeaveWithoutWriting();
 // Writes the message as a line and ends the run.
 [[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);
-[[noreturn]] void ConfirmAndExit();
+// Ends a run that has written a change: with the confirmation prompt when
+// the bytes read back kept their values, else with the line that says they
+// did not take, and exit code 1.
+[[noreturn]] void ConfirmAndExit(bool kept);
 
 #endif

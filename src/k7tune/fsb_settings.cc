@@ -20,7 +20,9 @@ bool IsInForce(const FsbPreset& preset, const Byte current[3]) {
 void WritePresetList(const Byte current[3]) {
   for (int n = 0; n < kFsbPresets; ++n) {
     const FsbPreset& preset = FsbPresetTable[n];
-    char number[3] = {static_cast<char>('1' + n), '.', ' '};
+    // static: shorter to address under -m16
+    static char number[3] = {'1', '.', ' '};
+    number[0] = static_cast<char>('1' + n);
     WriteChars(number, 3);
     WriteChars(preset.Name, preset.NameLength);
     if (IsInForce(preset, current)) WriteString(" <-");
@@ -42,7 +44,7 @@ int AskPresetNumber() {
 }  // namespace
 
 void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
-  Text word;
+  static Text word;  // static: shorter to address under -m16
   NextWord(line, word);
   preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
   for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
@@ -50,8 +52,8 @@ void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
   preset.Cmos70 = ApplyBitPattern(current[0], word);
   NextWord(line, word);
   preset.Cmos71 = ApplyBitPattern(current[1], word);
-  // A line that ends after the 0x71 pattern leaves 0x72 as it is.
-  if (line.length == 0) SetText(line, "xxxxxxxx");
+  // A line that ends after the 0x71 pattern leaves an empty pattern for
+  // 0x72, which keeps every bit of it.
   NextWord(line, word);
   preset.Cmos72 = ApplyBitPattern(current[2], word);
 }
@@ -59,7 +61,7 @@ void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
 void RunFsbSettings() {
   OpenBoardTable("fsball.txt");
   FindBiosSection();
-  Byte current[3];
+  static Byte current[3];  // static: shorter to address under -m16
   for (int i = 0; i < 3; ++i)
     current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
   for (int n = 0; n < kFsbPresets; ++n) {
@@ -69,23 +71,22 @@ void RunFsbSettings() {
   CloseBoardTable();
 
   WritePresetList(current);
-  Answer = static_cast<int16_t>(AskPresetNumber());
-  if (Answer == 0) Fatal("Exiting..", kExitDone);
-  const FsbPreset& chosen = FsbPresetTable[Answer - 1];
+  int number = AskPresetNumber();
+  if (number == 0) LeaveWithoutWriting();
+  const FsbPreset& chosen = FsbPresetTable[number - 1];
   WriteString("Seting FSB to ");
   WriteChars(chosen.Name, chosen.NameLength);
   WriteLineEnd();
 
-  const Byte values[3] = {chosen.Cmos70, chosen.Cmos71, chosen.Cmos72};
+  static Byte values[3];  // static: shorter to address under -m16
+  values[0] = chosen.Cmos70;
+  values[1] = chosen.Cmos71;
+  values[2] = chosen.Cmos72;
   CmosChecksum = ReadCmosChecksum();
   for (int i = 0; i < 3; ++i) {
     SubtractFromChecksum(current[i]);
     AddToChecksum(values[i]);
   }
   WriteSetupBytes(kFsbFirstIndex, values, 3);
-  // A platform that swallows port writes shows here.
-  if (ReadCmos(kFsbFirstIndex) != chosen.Cmos70)
-    Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "
-          "floppy disk!");
-  ConfirmAndExit();
+  ConfirmAndExit(SetupBytesKept(kFsbFirstIndex, values, 1));
 }

@@ -32,34 +32,25 @@ const NumberQuestion kDramTiming = {
 // The CAS latency is matched as the whole line, so 2.5 stays a text.
 const char* const kCasAnswers[kChoices] = {"0", "2", "2.5", "3"};
 
-[[noreturn]] void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
-
-// Asks until a listed answer comes, and leaves its code in Answer.
-void AskCodedNumber(const NumberQuestion& q) {
+// Asks until a listed answer comes; returns its code.
+Byte AskCodedNumber(const NumberQuestion& q) {
   for (;;) {
     AnswerKind kind = AskNumber(q.prompt);
     if (kind == kAnswerEnd) LeaveWithoutWriting();
-    for (int i = 0; kind == kAnswerNumber && i < q.choices; ++i) {
-      if (Answer == q.answers[i]) {
-        Answer = q.codes[i];
-        return;
-      }
-    }
+    for (int i = 0; kind == kAnswerNumber && i < q.choices; ++i)
+      if (Answer == q.answers[i]) return q.codes[i];
     WriteLine(q.hint);
   }
 }
 
-void AskCasLatency() {
+// The CAS latency's code is its place in the list.
+Byte AskCasLatency() {
   for (;;) {
-    Text casAnswer;
+    static Text casAnswer;  // static: shorter to address under -m16
     if (!AskLine("CAS Latency(0=SPD, 2, 2.5, 3): ", casAnswer))
       LeaveWithoutWriting();
-    for (int i = 0; i < kChoices; ++i) {
-      if (TextEquals(casAnswer, kCasAnswers[i])) {
-        Answer = static_cast<int16_t>(i);
-        return;
-      }
-    }
+    for (int i = 0; i < kChoices; ++i)
+      if (TextEquals(casAnswer, kCasAnswers[i])) return static_cast<Byte>(i);
     WriteLine("Please answer 0, 2, 2.5 or 3.");
   }
 }
@@ -70,24 +61,20 @@ void RunMemorySettings() {
   OpenBoardTable("memall.txt");
   FindBiosSection();
   ReadTableLine();
-  Byte timing[2];
+  static Byte timing[2];  // static: shorter to address under -m16
   timing[0] = ReadCmos(kTimingHigh);
   timing[1] = ReadCmos(kTimingHigh + 1);
   CmosChecksum = ReadCmosChecksum();
   SubtractFromChecksum(timing[0]);
   SubtractFromChecksum(timing[1]);
 
-  AskCodedNumber(kRasPrecharge);
-  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'A');
-  AskCodedNumber(kRasActive);
-  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'B');
-  AskCasLatency();
-  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'C');
-  AskCodedNumber(kDramTiming);
-  SetBitField(timing[0], timing[1], Line, static_cast<Byte>(Answer), 'D');
+  SetBitField(timing[0], timing[1], Line, AskCodedNumber(kRasPrecharge), 'A');
+  SetBitField(timing[0], timing[1], Line, AskCodedNumber(kRasActive), 'B');
+  SetBitField(timing[0], timing[1], Line, AskCasLatency(), 'C');
+  SetBitField(timing[0], timing[1], Line, AskCodedNumber(kDramTiming), 'D');
 
   AddToChecksum(timing[0]);
   AddToChecksum(timing[1]);
   WriteSetupBytes(kTimingHigh, timing, 2);
-  ConfirmAndExit();
+  ConfirmAndExit(SetupBytesKept(kTimingHigh, timing, 2));
 }

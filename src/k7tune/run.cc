@@ -25,8 +25,8 @@ void FirstWord(const Text& tail, Text& word) {
 void DirectoryOf(const Text& path, Text& dir) {
   int end = path.length;
   while (end > 0 && !OsIsDirSeparator(path.chars[end - 1])) --end;
-  ClearText(dir);
-  for (int i = 0; i < end; ++i) AppendChar(dir, path.chars[i]);
+  dir = path;
+  dir.length = end;
 }
 
 namespace {
@@ -63,11 +63,13 @@ void RunProgram() {
   ReadBiosVersion(BiosVersion);
   WriteVersionLine();
 
-  Text path;
+  // In the BSS rather than on the stack: under -m16 an absolute address is
+  // shorter than one relative to the stack pointer.
+  static Text path;
   ClearText(ProgramDir);
   if (OsProgramPath(path)) DirectoryOf(path, ProgramDir);
 
-  Text tail, mode;
+  static Text tail, mode;
   OsCommandTail(tail);
   FirstWord(tail, mode);
   if (TextEquals(mode, "/d")) {

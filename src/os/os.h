@@ -52,6 +52,10 @@ bool OsFinishFile(OsFile file);
 // Puts the file from in place of the file to (which may not exist yet).
 // An existing target without write permission is refused.
 bool OsReplaceFile(const char* from, const char* to);
+// After OsReplaceFile has failed: true when the target was already removed,
+// so that from is the only copy left. Where the replace is one step (a
+// rename over the target) it is never set.
+inline bool OsReplaceLeftOnlyFrom;
 void OsRemoveFile(const char* path);
 // What went wrong in the last failed call above, as a short phrase.
 const char* OsErrorText();

@@ -23,6 +23,7 @@ const Word kDosWrite = 0x4000;
 const Word kDosDelete = 0x4100;
 const Word kDosCreateUnique = 0x5A00;
 const Word kStandardOutput = 1;
+const Word kStandardError = 2;
 
 const Word kErrorFileNotFound = 2;
 // DOS reports a full disk as a short write, with no code; 27h is the
@@ -115,8 +116,18 @@ void OsStartConsole(void (*onBreak)()) {
   Dos(0x2524, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
 }
 
+// Output that cannot be written (a full disk) would leave the user
+// answering questions never shown, or holding a backup cut short: the run
+// ends here, in a console write and so never inside a CMOS change.
 void OsWriteOutput(const Byte* bytes, int count) {
-  WriteAll(kStandardOutput, bytes, count);
+  if (WriteAll(kStandardOutput, bytes, count)) return;
+  static Text line;  // static: shorter to address under -m16
+  SetText(line, "k7tune: standard output: ");
+  AppendString(line, OsErrorText());
+  AppendString(line, "\r\n");
+  DosTransfer(kDosWrite, Address(line.chars), kStandardError,
+              static_cast<unsigned>(line.length));
+  OsExit(1);
 }
 
 void OsExit(int code) {
@@ -133,17 +144,29 @@ void OsCommandTail(Text& tail) {
 }
 
 // From DOS 3.0 on, the environment block ends with two NULs, a word (the
-// count of strings that follow, 1) and the program's full path.
+// count of strings that follow, 1) and the program's full path. Nothing is
+// read past the block, whose size in paragraphs its arena header (the
+// paragraph below it) gives: a segment of 0 or a block that holds no path
+// gives none.
 bool OsProgramPath(Text& path) {
   if (static_cast<Byte>(Dos(0x3000)) < 3) return false;
   Word environment = InPsp<Word>(kPspEnvironment);
+  if (environment == 0) return false;
+  // An environment holds at most 32 KiB: the size fits in a word.
+  Word end = static_cast<Word>(
+      PeekFarWord(static_cast<Word>(environment - 1), 3) << 4);
   Word at = 0;
-  while (PeekFarWord(environment, at) != 0) ++at;
-  at += 4;
+  for (;; ++at) {
+    if (at + 2 > end) return false;
+    if (PeekFarWord(environment, at) == 0) break;
+  }
   ClearText(path);
-  for (Byte c; (c = PeekFar(environment, at)) != 0; ++at)
+  for (at += 4;; ++at) {
+    if (at >= end) return false;
+    Byte c = PeekFar(environment, at);
+    if (c == 0) return true;
     if (!AppendChar(path, static_cast<char>(c))) return false;
-  return true;
+  }
 }
 
 bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -165,8 +188,8 @@ void OsCloseFile(OsFile file) {
 
 OsFile OsCreateTempFile(Text& name) {
   // DOS appends a name of its own to the directory, here the current one.
-  SetText(name, ".\\");
-  __builtin_memset(name.chars + name.length, 0, 13);
+  __builtin_memcpy(name.chars, ".\\", 2);
+  __builtin_memset(name.chars + 2, 0, 13);
   long handle = Dos(kDosCreateUnique, Address(name.chars));
   name.length = StringLength(name.chars);
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
@@ -202,10 +225,13 @@ bool OsFinishFile(OsFile file) {
 }
 
 // DOS refuses to delete a read-only file (access denied), so a read-only
-// target stays as it was and the new file is not put in its place.
+// target stays as it was and the new file is not put in its place. DOS
+// renames only onto a name that is free: once the target is deleted, a
+// failed rename leaves the new file as the only one.
 bool OsReplaceFile(const char* from, const char* to) {
-  if (Dos(kDosDelete, Address(to)) < 0 && lastError != kErrorFileNotFound)
-    return false;
+  bool deleted = Dos(kDosDelete, Address(to)) >= 0;
+  if (!deleted && lastError != kErrorFileNotFound) return false;
+  OsReplaceLeftOnlyFrom = deleted;
   Word ax = 0x5600;
   CountDosCall();
   bool failed;

@@ -7,8 +7,19 @@ extern dosBreakHandler
 extern __bss_start, __bss_end
 global _start, DosBreakEntry, DosDeviceErrorEntry
 
+; The program needs its whole segment: the stack starts at its top. DOS
+; gives a .COM program the largest free block, which may be smaller; then
+; nothing may be written past the block's end (not even the BSS cleared)
+; before the run is given up.
+kSegmentParagraphs equ 1000h
+kPspBlockEnd equ 2              ; the first segment past the program's block
+
 section .start progbits alloc exec
 _start:
+        mov     ax, cs
+        add     ax, kSegmentParagraphs
+        cmp     [kPspBlockEnd], ax
+        jb      NotEnoughMemory
         cld
         ; The compiled code addresses the stack through ESP: its high
         ; word must be zero.
@@ -34,6 +45,17 @@ DosBreakEntry:
         cld
         sti
         jmp     [dosBreakHandler]
+
+NotEnoughMemory:
+        mov     ah, 40h
+        mov     bx, 2                   ; standard error
+        mov     cx, kNoMemoryLength
+        mov     dx, kNoMemory
+        int     21h
+        mov     ax, 4C01h
+        int     21h
+kNoMemory db "Not enough memory", 13, 10
+kNoMemoryLength equ $ - kNoMemory
 
 ; INT 24h: fail the call that met the device error, never ask the user.
 DosDeviceErrorEntry:

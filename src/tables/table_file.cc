@@ -14,7 +14,8 @@ ByteSource tableFile;
 }  // namespace
 
 void OpenBoardTable(const char* name) {
-  Text path = ProgramDir;
+  static Text path;  // static: shorter to address under -m16
+  path = ProgramDir;
   // A directory too long to take the name gives no path at all, never a
   // shortened one that could name some other file.
   OsFile file = kNoFile;
@@ -24,7 +25,7 @@ void OpenBoardTable(const char* name) {
     WriteString(name);
     Fatal(" is missing!");
   }
-  OpenSource(tableFile, file, tableBlock, sizeof tableBlock, false);
+  OpenSource(tableFile, file, tableBlock, sizeof tableBlock);
 }
 
 void FindBiosSection() {

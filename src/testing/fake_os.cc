@@ -29,7 +29,7 @@ void StartFakeConsole(const std::string& input) {
   StartConsole();
 }
 
-void OsStartConsole(void (*)()) {}
+void OsStartConsole(void (*onBreak)()) { fakeOs.breakHandler = onBreak; }
 
 void OsWriteOutput(const Byte* bytes, int count) {
   fakeOs.output.append(reinterpret_cast<const char*>(bytes), count);
@@ -69,11 +69,16 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
   return static_cast<int>(n);
 }
 
-void OsCloseFile(OsFile file) { openFiles[file].open = false; }
+void OsCloseFile(OsFile file) {
+  fakeOs.fileCalls.push_back("close " + std::to_string(file));
+  if (file >= 0) openFiles[file].open = false;
+}
 
 OsFile OsCreateTempFile(Text&) { return kNoFile; }
 bool OsWriteFile(OsFile, const Byte*, int) { return false; }
 bool OsFinishFile(OsFile) { return false; }
 bool OsReplaceFile(const char*, const char*) { return false; }
-void OsRemoveFile(const char*) {}
+void OsRemoveFile(const char* path) {
+  fakeOs.fileCalls.push_back(std::string("remove ") + path);
+}
 const char* OsErrorText() { return "not in this test"; }

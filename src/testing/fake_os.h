@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct RunEnded {
   int code;
@@ -20,6 +21,8 @@ struct FakeOs {
   std::map<std::string, std::string> files;
   int readCalls = 0;  // reads of standard input
   size_t readChunk = 0;  // the most one read gives; 0 for no limit
+  void (*breakHandler)() = nullptr;  // what the console set up for a break
+  std::vector<std::string> fileCalls;  // "close N" and "remove NAME", in order
 };
 
 extern FakeOs fakeOs;

@@ -1,12 +1,20 @@
-; BREAK21 XXYY: makes the next INT 21h call with AH = XX and BL = YY raise a
-; break the way DOS does, by issuing INT 23h from inside that call, on the
-; caller's stack and with the caller's registers. DOSBox offers no way to
+; BREAK21 XXYY[N]: makes the next INT 21h call with AH = XX and BL = YY (or,
+; with the digit N, the one after N such calls) raise a break the way DOS
+; does, by issuing INT 23h from inside that call, on the caller's stack and
+; with the caller's registers. DOSBox offers no way to
 ; type Ctrl-C into a headless session; this reaches the same handler.
 ; The first run stays resident (hooking INT 21h); later runs re-arm it.
+; Built with FAIL_WITH = EE it is FAIL21 XX00 instead: the next call with
+; AH = XX fails with DOS error EE (carry set) and never reaches DOS.
 %include "stay_resident.inc"
         org     100h
-kArm    equ     0FB21h                  ; a function number DOS leaves unused
+%ifdef FAIL_WITH
+kArm    equ     0FA21h                  ; function numbers DOS leaves unused
+kArmed  equ     21FAh
+%else
+kArm    equ     0FB21h
 kArmed  equ     21FBh
+%endif
 
 start:  mov     si, 81h
         xor     bx, bx
@@ -23,12 +31,18 @@ start:  mov     si, 81h
         or      bl, al
         lodsb
         loop    .digit
+        sub     al, '0'                 ; the calls to let pass, 0 to 9
+        cmp     al, 9
+        jbe     .count
+        xor     al, al
+.count: inc     al
+        mov     cl, al
         mov     ax, kArm
         int     21h
         cmp     ax, kArmed
         je      .done
         mov     [trigger], bx
-        mov     byte [armed], 1
+        mov     [armed], cl
         STAY_RESIDENT_ON_INT21
 .done:  mov     ax, 4C00h
         int     21h
@@ -36,17 +50,29 @@ start:  mov     si, 81h
 hook:   cmp     ax, kArm
         jne     .check
         mov     [cs:trigger], bx
-        mov     byte [cs:armed], 1
+        mov     [cs:armed], cl
         mov     ax, kArmed
         iret
 .check: cmp     byte [cs:armed], 0
         je      .chain
         cmp     ah, [cs:trigger + 1]
         jne     .chain
+%ifdef FAIL_WITH
+        dec     byte [cs:armed]
+        jnz     .chain
+        mov     ax, FAIL_WITH
+        push    bp
+        mov     bp, sp
+        or      byte [bp + 6], 1        ; the caller's carry flag
+        pop     bp
+        iret
+%else
         cmp     bl, [cs:trigger]
         jne     .chain
-        mov     byte [cs:armed], 0
+        dec     byte [cs:armed]
+        jnz     .chain
         int     23h                     ; a handler that returns lets the call go on
+%endif
 .chain: jmp     far [cs:old]
 
 trigger dw      0

@@ -50,8 +50,9 @@ def run_session(root, batch_lines, timeout=120):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                HOME=root)
     # A run that waits for the console would hang the session: the timeout
-    # turns that into a failure instead.
-    subprocess.run(["timeout", str(timeout), "dosbox", "-conf", config,
+    # turns that into a failure instead. A DOSBox whose guest has run wild
+    # may not heed SIGTERM: a SIGKILL follows.
+    subprocess.run(["timeout", "-k", "5", str(timeout), "dosbox", "-conf", config,
                     "-c", f"mount c {root}", "-c", "c:",
                     "-c", r"call C:\RUN.BAT", "-c", "exit"],
                    env=env, stdout=subprocess.DEVNULL,

@@ -52,6 +52,8 @@ def presets(in_force):
 # reads or writes: 70h-72h are its 30h-32h, 57h/58h its 17h/18h.
 START = {0x30: 0x00, 0x31: 0x3C, 0x32: 0x20, 0x17: 0x00, 0x18: 0x3C,
          0x3E: 0x00, 0x3F: 0x00}
+# Once MEMKEPT has run: the preset of FSBSET and the timings of MEMKEPT.
+AFTER_MEMORY = {**START, 0x30: 0x02, 0x17: 0x04, 0x18: 0x7D, 0x3F: 0x47}
 
 # Each case: its folder, the files put in it (None: the program and both
 # tables), and the runs, as batch lines with the program's path as {p}.
@@ -92,6 +94,8 @@ case("NOSECT", [r"{p} /i < ANS.TXT > OUT1.TXT", r"{p} /m < ANS.TXT > OUT2.TXT"],
      tables=False)
 case("MEMSET", [r"{p} /m < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
      files={"ANS.TXT": b"3\r\n5\r\n2.5\r\n1\r\n\r\n"})
+case("MEMKEPT", [r"{p} /m < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
+     files={"ANS.TXT": b"3\r\n5\r\n2\r\n1\r\n\r\n"})
 case("MEMEND", [r"{p} /m < ANS.TXT > OUT.TXT", r"{p} /d > DUMP.TXT"],
      files={"ANS.TXT": b"3\r\n"})
 # Breaks, raised by BREAK21 from inside the program's next INT 21h call of
@@ -261,31 +265,37 @@ class DosBoxTest(unittest.TestCase):
             self.assertEqual(self.read("NOSECT", out), BANNER + NO_SECTION)
         self.assertEqual(dosbox.errorlevels(self.folder("NOSECT")), [1, 1])
 
-    def test_memory_set(self):
+    def test_memory_set_bit7_fails_read_back(self):
         self.assertEqual(self.read("MEMSET", "OUT.TXT"),
-                         BANNER + PICKING_MEM + b"".join(MEM_PROMPTS) + CONFIRM)
-        self.assertEqual(dosbox.errorlevels(self.folder("MEMSET")), [0, 0])
+                         BANNER + PICKING_MEM + b"".join(MEM_PROMPTS) +
+                         READ_BACK_FAILED)
+        self.assertEqual(dosbox.errorlevels(self.folder("MEMSET")), [1, 0])
         # xxAAxBBxCCxxxxDD on 003C: A=0, B=2, C=2, D=1 give 04BD; the
-        # checksum 0002 - 00 - 3C + 04 + BD = 0087. 7 bits of each stay.
+        # checksum 0002 - 00 - 3C + 04 + BD = 0087. 7 bits of each stay,
+        # and 58h reads back 3D instead of BD.
         self.assertCmos(self.dump("MEMSET", "DUMP.TXT"),
                         {**START, 0x30: 0x02, 0x17: 0x04, 0x18: 0x3D,
                                        0x3F: 0x07})
+
+    def test_memory_set(self):
+        self.assertEqual(self.read("MEMKEPT", "OUT.TXT"),
+                         BANNER + PICKING_MEM + b"".join(MEM_PROMPTS) + CONFIRM)
+        self.assertEqual(dosbox.errorlevels(self.folder("MEMKEPT")), [0, 0])
+        # On 043D, C=1 (CAS 2) gives 047D; the checksum 0007 - 04 - 3D +
+        # 04 + 7D = 0047. Every byte keeps bit 7 clear, so all of it stays.
+        self.assertCmos(self.dump("MEMKEPT", "DUMP.TXT"), AFTER_MEMORY)
 
     def test_memory_end_of_input_writes_nothing(self):
         self.assertEqual(self.read("MEMEND", "OUT.TXT"),
                          BANNER + PICKING_MEM + b"".join(MEM_PROMPTS[:2]) + EXITING)
         self.assertEqual(dosbox.errorlevels(self.folder("MEMEND")), [0, 0])
-        self.assertCmos(self.dump("MEMEND", "DUMP.TXT"),
-                        {**START, 0x30: 0x02, 0x17: 0x04, 0x18: 0x3D,
-                                       0x3F: 0x07})
+        self.assertCmos(self.dump("MEMEND", "DUMP.TXT"), AFTER_MEMORY)
 
     def test_break_at_prompt(self):
         self.assertEqual(self.read("BRKREAD", "OUT.TXT"),
                          BANNER + PICKING_FSB + presets(3) + FSB_PROMPT)
         self.assertEqual(dosbox.errorlevels(self.folder("BRKREAD")), [255, 0])
-        self.assertCmos(self.dump("BRKREAD", "DUMP.TXT"),
-                        {**START, 0x30: 0x02, 0x17: 0x04, 0x18: 0x3D,
-                                       0x3F: 0x07})
+        self.assertCmos(self.dump("BRKREAD", "DUMP.TXT"), AFTER_MEMORY)
 
     def test_break_writes_held_output(self):
         self.assertEqual(self.read("BRKHELD", "OUT.TXT"), BANNER)

@@ -22,6 +22,10 @@ SOURCE = os.environ["K7TUNE_SOURCE_DIR"]
 
 FSB_ANSWERS = b"5\r\n\r\n"                 # 120MHz
 MEM_ANSWERS = b"2\r\n7\r\n3\r\n3\r\n\r\n"  # CAS 3 sets bit 7 of 58h
+CONFIRM = b"Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"
+READ_BACK_FAILED = dosbox.dos_lines(
+    "Terminated, Win2k/XP users are advised to use DOS/win9x startup floppy "
+    "disk!")
 
 root = None
 
@@ -113,7 +117,12 @@ class SameBytesTest(unittest.TestCase):
     def test_memory_setting(self):
         before = self.dos_cmos("D1.TXT")
         output, writes = self.run_host(before, "/m", MEM_ANSWERS)
-        self.assertEqual(output, self.dos_file("M.TXT"))
+        # The simulated board keeps all 8 bits: the host run confirms where
+        # the DOS run, reading 58h back without its bit 7, reports the
+        # write that did not take. Up to there the bytes are the same.
+        self.assertTrue(output.endswith(CONFIRM))
+        self.assertEqual(output[:-len(CONFIRM)] + READ_BACK_FAILED,
+                         self.dos_file("M.TXT"))
         self.assertEqual([i for i, _ in writes], [0x57, 0x58, 0x3E, 0x3F])
         # The case is one where DOSBox drops a bit: 58h's bit 7.
         self.assertNotEqual(dosbox.apply_writes(before, writes)[0x58],

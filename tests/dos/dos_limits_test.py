@@ -1,0 +1,171 @@
+"""K7TUNE.COM in DOSBox where DOS gives less than a program expects: a disk
+that fills up under standard output, a memory block smaller than the
+program's segment, an environment without a path, a rename that fails once
+bios.bin is deleted, and a break during /b on a FAT disk. Each session runs
+at most one program under LAUNCH, the last one of its session."""
+import concurrent.futures
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+import dosbox
+import fat12
+from dosbox import dos_lines
+from dosbox_test import (BANNER, EXITING, FSB_PROMPT, PICKING_FSB,
+                         presets)
+
+BUILD = os.environ["K7TUNE_DOS_BUILD"]
+HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
+LAUNCH = r"C:\HELPERS\LAUNCH.COM"
+
+# Each session: its folder (also drive C:'s folder of the case), the files
+# put in it, a floppy image for A: (None: no A:) and the batch lines, with
+# the program's path as {p}. A line that starts with "{p}" or LAUNCH is
+# followed by its errorlevel capture.
+SESSIONS = {}
+
+
+def session(name, lines, files=None, floppy=None):
+    SESSIONS[name] = dict(lines=lines, files=files or {}, floppy=floppy)
+
+
+session("FULL", [r"{p} /d > WHOLE.TXT",
+                 LAUNCH + r" 0000 - C:\FULL\ERR.TXT {p} /d > A:\BEFORE.TXT"],
+        floppy=dict(free=1))
+for paras in ("0800", "0FFF", "1000"):
+    session("MEM" + paras,
+            [LAUNCH + " %s - C:\\MEM%s\\ERR.TXT {p} /d > OUT.TXT" % (paras, paras)])
+for kind in ("U", "0"):
+    session("ENV" + kind,
+            [LAUNCH + " 0000 %s - {p} /i < ANS.TXT > OUT.TXT" % kind],
+            files={"ANS.TXT": b"0\r\n"})
+session("RENAME", [r"C:\HELPERS\FAIL21.COM 5600", r"{p} /b > OUT.TXT"],
+        files={"BIOS.BIN": b"old image\r\n"})
+# The break comes at the second write of the image, its first half written.
+session("BRKFAT", ["a:", r"C:\HELPERS\BREAK21.COM 40051",
+                   r"{p} /b > C:\BRKFAT\OUT.TXT", "c:"],
+        floppy=dict(files={"BIOS.BIN": b"old image\r\n"}))
+
+root = None
+
+
+def run(name, setup):
+    folder = os.path.join(root, name)
+    os.mkdir(folder)
+    shutil.copytree(HELPERS, os.path.join(folder, "HELPERS"))
+    case = os.path.join(folder, name)
+    os.mkdir(case)
+    for file in ("K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
+        shutil.copy(os.path.join(BUILD, file), case)
+    for file, data in setup["files"].items():
+        with open(os.path.join(case, file), "wb") as f:
+            f.write(data)
+    lines = []
+    if setup["floppy"] is not None:
+        fat12.make(os.path.join(case, "A.IMG"), **setup["floppy"])
+        lines.append(r"imgmount a C:\%s\A.IMG -t floppy" % name)
+    lines.append("cd \\" + name)
+    for line in setup["lines"]:
+        lines.append(line.format(p="C:\\%s\\K7TUNE.COM" % name))
+        if line.startswith(("{p}", LAUNCH)):
+            lines.append("call C:\\EL.BAT C:\\" + name)
+    dosbox.run_session(folder, lines, timeout=60)
+
+
+def setUpModule():
+    global root
+    root = tempfile.mkdtemp(prefix="k7lim")
+    with concurrent.futures.ThreadPoolExecutor(len(SESSIONS)) as pool:
+        for done in [pool.submit(run, n, s) for n, s in SESSIONS.items()]:
+            done.result()
+
+
+def tearDownModule():
+    if root and not os.environ.get("K7TUNE_KEEP"):
+        shutil.rmtree(root)
+
+
+def without_clock(dump):
+    """A /d output with the values of registers 00h-0Dh, which DOSBox keeps
+    running, blotted out."""
+    return re.sub(rb"(\r\n00 - )((?:[0-9A-F]{2} ){14})",
+                  lambda m: m.group(1) + b".. " * 14, dump)
+
+
+class DosLimitsTest(unittest.TestCase):
+    def path(self, name, file):
+        return os.path.join(root, name, name, file)
+
+    def read(self, name, file):
+        with open(self.path(name, file), "rb") as f:
+            return f.read()
+
+    def files(self, name):
+        return sorted(os.listdir(os.path.join(root, name, name)))
+
+    def errorlevels(self, name):
+        return dosbox.errorlevels(os.path.join(root, name, name))
+
+    def test_full_disk_ends_the_run_with_a_line(self):
+        # The one free cluster takes the first 512 bytes of the dump; DOS
+        # reports the short write, and the run says so on standard error.
+        self.assertEqual(self.read("FULL", "ERR.TXT"),
+                         dos_lines("k7tune: standard output: disk full"))
+        self.assertEqual(self.errorlevels("FULL"), [0, 1])
+        whole = self.read("FULL", "WHOLE.TXT")
+        self.assertIsNotNone(dosbox.parse_dump(whole))
+        cut = fat12.files(self.path("FULL", "A.IMG"))["BEFORE.TXT"]
+        self.assertEqual(without_clock(cut), without_clock(whole)[:512])
+
+    def test_small_memory_block_is_refused(self):
+        for paras in ("0800", "0FFF"):
+            name = "MEM" + paras
+            self.assertEqual(self.read(name, "ERR.TXT"),
+                             dos_lines("Not enough memory"), name)
+            self.assertEqual(self.read(name, "OUT.TXT"), b"", name)
+            # LAUNCH gives 99 when the arena headers are broken afterwards.
+            self.assertEqual(self.errorlevels(name), [1], name)
+
+    def test_whole_segment_is_enough(self):
+        self.assertEqual(self.read("MEM1000", "ERR.TXT"), b"")
+        self.assertIsNotNone(dosbox.parse_dump(self.read("MEM1000", "OUT.TXT")))
+        self.assertEqual(self.errorlevels("MEM1000"), [0])
+
+    def test_environment_without_a_path_means_the_current_directory(self):
+        # U: the block ends before its double NUL; behind it lies a path to
+        # a directory without tables. 0: no environment at all.
+        for kind in ("U", "0"):
+            name = "ENV" + kind
+            self.assertEqual(self.read(name, "OUT.TXT"),
+                             BANNER + PICKING_FSB + presets(1) + FSB_PROMPT +
+                             EXITING, name)
+            self.assertEqual(self.errorlevels(name), [0], name)
+
+    def test_failed_rename_keeps_the_only_image(self):
+        # bios.bin is deleted, then the rename fails: the new image stays
+        # under its temporary name, and the line gives that name.
+        names = set(self.files("RENAME")) - {
+            "ANS.TXT", "EL.TXT", "FSBALL.TXT", "K7TUNE.COM", "MEMALL.TXT",
+            "OUT.TXT"}
+        self.assertEqual(len(names), 1, names)
+        kept = names.pop()
+        self.assertEqual(self.read("RENAME", "OUT.TXT"),
+                         BANNER + dos_lines(
+                             "Could not write bios.bin: access denied; the "
+                             "image is saved as .\\" + kept))
+        self.assertEqual(self.errorlevels("RENAME"), [1])
+        image = self.read("RENAME", kept)
+        self.assertEqual(len(image), 65536)
+        self.assertEqual(image[0xFFF5:0xFFFD], dosbox.BIOS_DATE)
+
+    def test_break_during_firmware_write_on_a_fat_disk(self):
+        self.assertEqual(self.read("BRKFAT", "OUT.TXT"), BANNER)
+        self.assertEqual(self.errorlevels("BRKFAT"), [255])
+        self.assertEqual(fat12.files(self.path("BRKFAT", "A.IMG")),
+                         {"BIOS.BIN": b"old image\r\n"})
+
+
+if __name__ == "__main__":
+    unittest.main()
