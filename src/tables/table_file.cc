@@ -2,7 +2,8 @@
 
 #include "../console/byte_source.h"
 #include "../console/console.h"
-#include "../k7tune/run.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
 #include "../os/os.h"
 
 Text Line;

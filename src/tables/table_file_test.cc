@@ -7,7 +7,8 @@
 #include <string>
 
 #include "../console/console.h"
-#include "../k7tune/run.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
 #include "../testing/case_name.h"
 #include "../testing/fake_os.h"
 
