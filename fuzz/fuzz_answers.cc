@@ -1,6 +1,6 @@
 // AskNumber and AskLine on arbitrary standard input, in an order the input
 // chooses, against the plain model of the answer rules.
-#include "../src/front/console.h"
+#include "../src/console/console.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"
 

@@ -6,7 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../src/front/run.h"
+#include "../src/console/program_dir.h"
+#include "../src/machine/bios_version.h"
+#include "../src/os/os.h"
 #include "../src/testing/fake_machine.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"

@@ -2,9 +2,10 @@
 // lines and their decoding, against the plain models of the rules.
 #include <string.h>
 
-#include "../src/front/console.h"
-#include "../src/front/run.h"
-#include "../src/tables/fsb_settings.h"
+#include "../src/console/console.h"
+#include "../src/console/program_dir.h"
+#include "../src/machine/bios_version.h"
+#include "../src/k7tune/fsb_settings.h"
 #include "../src/tables/table_file.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"

@@ -155,6 +155,85 @@ uint16_t ReferenceBitField(uint16_t word, const std::string& templateLine,
   return word;
 }
 
+namespace {
+
+bool IsUpperHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// Lines split at every CR and every LF, trailing blanks dropped, lines left
+// empty by that left out.
+std::vector<std::string> DumpLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string data = CutAtCtrlZ(bytes);
+  for (size_t start = 0; start <= data.size();) {
+    size_t end = std::min(data.find_first_of("\r\n", start), data.size());
+    std::string line = data.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The row number of a label "R0 -", or -1.
+int RowLabel(const std::string& line) {
+  if (line.size() < 4 || line[0] < '0' || line[0] > '7') return -1;
+  return line.compare(1, 3, "0 -") == 0 ? line[0] - '0' : -1;
+}
+
+std::string RowName(int row) {
+  char name[8];
+  snprintf(name, sizeof name, "row %d0", row);
+  return name;
+}
+
+}  // namespace
+
+ReferenceDump ReadReferenceDump(const std::string& bytes) {
+  ReferenceDump dump;
+  const std::string prefix = "Bios version: ";
+  std::vector<std::string> lines = DumpLines(bytes);
+  size_t first = 0;
+  while (first < lines.size() && RowLabel(lines[first]) < 0) {
+    // Blanks run on past the end of every line.
+    std::string line = lines[first++] + std::string(prefix.size() + 6, ' ');
+    if (line.compare(0, prefix.size(), prefix) == 0 &&
+        lines[first - 1].size() <= prefix.size() + 6) {
+      dump.hasVersion = true;
+      dump.version = line.substr(prefix.size(), 6);
+    }
+  }
+  if (first == lines.size()) dump.phrase = "no CMOS dump in the file";
+  for (int row = 0; row < 8 && dump.phrase.empty(); ++row) {
+    size_t at = first + static_cast<size_t>(row);
+    int label = at < lines.size() ? RowLabel(lines[at]) : -1;
+    if (label < 0 || label > row) {
+      dump.phrase = RowName(row) + " missing";
+    } else if (label < row) {
+      dump.phrase = RowName(label) + " out of order";
+    } else {
+      std::string line = lines[at] + std::string(60, ' ');
+      for (int cell = 0; cell < 16 && dump.phrase.empty(); ++cell) {
+        size_t p = 4 + 3 * static_cast<size_t>(cell);
+        bool wellFormed = line[p] == ' ' && IsUpperHex(line[p + 1]) &&
+                          IsUpperHex(line[p + 2]) &&
+                          (cell < 15 || lines[at].size() <= p + 3);
+        if (!wellFormed) {
+          char name[32];
+          snprintf(name, sizeof name, "bad cell %02X in ", cell);
+          dump.phrase = name + RowName(row);
+        } else {
+          dump.cmos += static_cast<char>(
+              std::stoi(line.substr(p + 1, 2), nullptr, 16));
+        }
+      }
+    }
+  }
+  if (!dump.phrase.empty()) dump.cmos.clear();
+  return dump;
+}
+
 std::string AsString(const Text& text) {
   return std::string(text.chars, static_cast<size_t>(text.length));
 }

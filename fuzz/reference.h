@@ -1,6 +1,6 @@
-// Plain models of how the program reads answers and tables, written from
-// the rules rather than from the code, for the fuzz targets to compare the
-// program against.
+// Plain models of how the program reads answers, tables and saved dumps,
+// written from the rules rather than from the code, for the fuzz targets to
+// compare the program against.
 #ifndef K7TUNE_FUZZ_REFERENCE_H
 #define K7TUNE_FUZZ_REFERENCE_H
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/front/console.h"
-#include "../src/text.h"
+#include "../src/console/console.h"
+#include "../src/base/text.h"
 
 // Standard input as the dialogue sees it: up to the first Ctrl-Z, lines
 // ending at CR with an LF right after it belonging to the line end.
@@ -47,6 +47,17 @@ ReferencePreset DecodeReferencePreset(const std::string& line,
 // The 16-bit word after a field merge, computed bit by bit.
 uint16_t ReferenceBitField(uint16_t word, const std::string& templateLine,
                            uint8_t value, char letter);
+
+// A saved CMOS dump of at most 64 KiB read back: the fault as a phrase (""
+// when the block is whole), the version if a line carries one, and the 128
+// bytes when whole.
+struct ReferenceDump {
+  std::string phrase;
+  bool hasVersion = false;
+  std::string version;
+  std::string cmos;
+};
+ReferenceDump ReadReferenceDump(const std::string& bytes);
 
 std::string AsString(const Text& text);
 void SetTextBytes(Text& text, const std::string& bytes);

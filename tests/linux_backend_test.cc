@@ -13,9 +13,11 @@
 
 #include "../src/machine/machine_linux.h"
 
+const char ProgramName[] = "k7tune";
+
 // The program's own report, as machine_host.cc gives it.
 void BoardFailure(const char* what, const char* problem) {
-  fprintf(stderr, "k7tune: %s: %s\n", what, problem);
+  fprintf(stderr, "%s: %s: %s\n", ProgramName, what, problem);
   exit(1);
 }
 

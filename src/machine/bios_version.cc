@@ -2,6 +2,8 @@
 
 #include "machine.h"
 
+char BiosVersion[kBiosVersionLength + 1];
+
 void ReadBiosVersion(char out[kBiosVersionLength + 1]) {
   Byte stamp[8];  // MM/DD/YY
   ReadFirmware(0xFFF5, stamp, sizeof stamp);

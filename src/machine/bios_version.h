@@ -3,6 +3,10 @@
 
 const int kBiosVersionLength = 6;
 
+// The running board's version, read once as a run starts; the key of the
+// table sections.
+extern char BiosVersion[kBiosVersionLength + 1];
+
 // The firmware date stamp MM/DD/YY at F000:FFF5 as YYMMDD, bytes taken as
 // they stand. out receives six characters and a terminating NUL.
 void ReadBiosVersion(char out[kBiosVersionLength + 1]);

@@ -4,7 +4,7 @@
 #define K7TUNE_MACHINE_MACHINE_H
 
 #include "../os/os.h"
-#include "../types.h"
+#include "../base/types.h"
 
 const Word kFirmwareHalf = 0x8000;
 

@@ -10,7 +10,7 @@ const MachineBackend* board;
 }
 
 void BoardFailure(const char* what, const char* problem) {
-  fprintf(stderr, "k7tune: %s: %s\n", what, problem);
+  fprintf(stderr, "%s: %s: %s\n", ProgramName, what, problem);
   exit(1);
 }
 

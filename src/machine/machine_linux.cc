@@ -40,10 +40,13 @@ int memoryFile = -1;
 char portHolder[64];
 bool clockNoted;
 
+// The advice names the program where it holds %s.
 [[noreturn]] void DeviceFailure(const char* device, const char* problem,
                                 const char* advice) {
+  char advised[200];
+  snprintf(advised, sizeof advised, advice, ProgramName);
   char line[240];
-  snprintf(line, sizeof line, "%s; %s", problem, advice);
+  snprintf(line, sizeof line, "%s; %s", problem, advised);
   BoardFailure(device, line);
 }
 
@@ -58,9 +61,9 @@ bool clockNoted;
     advice = "the kernel refuses it to root (lockdown): boot without "
              "lockdown, or use the DOS build";
   else if (error == EACCES || error == EPERM)
-    advice = "run k7tune as root";
+    advice = "run %s as root";
   else
-    advice = "run k7tune as root, or use the DOS build";
+    advice = "run %s as root, or use the DOS build";
   DeviceFailure(device, strerror(error), advice);
 }
 
@@ -73,7 +76,7 @@ int CheckDevice(const char* device, int fd) {
   if (fstat(fd, &st) != 0) OpenFailure(device, errno);
   if (!S_ISCHR(st.st_mode))
     DeviceFailure(device, "not a character device",
-                  "k7tune reaches the board only through the kernel's device");
+                  "%s reaches the board only through the kernel's device");
   return fd;
 }
 
@@ -110,7 +113,7 @@ void ReadMemory(Word offset, Byte* out, size_t count) {
     if (n < 0) OpenFailure(kMemoryDevice, errno);
     if (n == 0)
       DeviceFailure(kMemoryDevice, "ends before 0x100000",
-                    "k7tune needs the physical memory device");
+                    "%s needs the physical memory device");
     done += static_cast<size_t>(n);
   }
 }
@@ -150,7 +153,7 @@ void CheckNvramReadable() {
                   "DOS build");
   if (n < 0) NvramFailure();
   DeviceFailure(kNvramDevice, "no CMOS byte at its start",
-                "k7tune reaches CMOS only through the kernel's nvram driver");
+                "%s reaches CMOS only through the kernel's nvram driver");
 }
 
 // A line of /proc/ioports is "  0070-0077 : rtc0", indented by its depth.
@@ -210,9 +213,9 @@ Byte ReadPort(Byte index) {
 Byte ReadClockRegister(Byte index) {
   if (portFile >= 0) return ReadPort(index);
   if (!clockNoted)
-    fprintf(stderr, "k7tune: CMOS 0x00-0x0D: ports 0x70-0x71 belong to the "
+    fprintf(stderr, "%s: CMOS 0x00-0x0D: ports 0x70-0x71 belong to the "
                     "kernel's %s; the clock bytes show as 00 (hwclock -r "
-                    "reads the clock)\n", portHolder);
+                    "reads the clock)\n", ProgramName, portHolder);
   clockNoted = true;
   return 0;
 }

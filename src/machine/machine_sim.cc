@@ -78,7 +78,8 @@ void Trace(char kind, Byte index, Byte value) {
   char line[9];
   snprintf(line, sizeof line, "%c %02X %02X\n", kind, index, value);
   if (write(traceFile, line, 8) == 8) return;
-  fprintf(stderr, "k7tune: K7TUNE_TRACE: %s; tracing stopped\n", strerror(errno));
+  fprintf(stderr, "%s: K7TUNE_TRACE: %s; tracing stopped\n", ProgramName,
+          strerror(errno));
   close(traceFile);
   traceFile = -1;
 }

@@ -3,7 +3,7 @@
 // builtin, with nothing else to provide them on DOS.
 // String instructions, not loops: the compiler would turn a loop back
 // into a call of the very routine.
-#include "../types.h"
+#include "../base/types.h"
 
 extern "C" {
 

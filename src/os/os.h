@@ -4,7 +4,14 @@
 #ifndef K7TUNE_OS_OS_H
 #define K7TUNE_OS_OS_H
 
-#include "../text.h"
+#include "../base/text.h"
+
+// The program's entry, defined by each program: the platform's start-up (main
+// on a host, start_dos.asm on DOS) calls it once, and it never returns.
+extern "C" [[noreturn]] void RunProgram();
+// The program's name, defined by each program, for the lines that the
+// platform layers write on their own.
+extern const char ProgramName[];
 
 typedef int OsFile;
 const OsFile kNoFile = -1;

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../front/run.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ void WaitFor(int fd, short events) {
 // One line on standard error, and the run ends with exit code 1 at once.
 [[noreturn]] void FailNow(const char* what, int error) {
   char line[160];
-  int n = snprintf(line, sizeof line, "k7tune: %s: %s\n", what,
+  int n = snprintf(line, sizeof line, "%s: %s: %s\n", ProgramName, what,
                    strerror(error));
   if (n > 0 && write(2, line, static_cast<size_t>(n)) < 0) {
   }

@@ -4,7 +4,7 @@
 #ifndef K7TUNE_OS_REAL_MODE_DOS_H
 #define K7TUNE_OS_REAL_MODE_DOS_H
 
-#include "../types.h"
+#include "../base/types.h"
 
 inline Byte PeekFar(Word segment, Word offset) {
   Byte value;

@@ -2,7 +2,7 @@
 ; (CS = DS = ES = SS), with SP at the top of it.
 bits 16
 
-extern _Z10RunProgramv          ; RunProgram(), the whole run; never returns
+extern RunProgram               ; the whole run; never returns
 extern dosBreakHandler
 extern __bss_start, __bss_end
 global _start, DosBreakEntry, DosDeviceErrorEntry
@@ -29,7 +29,7 @@ _start:
         sub     cx, di
         xor     al, al
         rep     stosb
-        jmp     _Z10RunProgramv
+        jmp     RunProgram
 
 ; nasm would align .text to 16 bytes, padding the image for nothing.
 section .text align=1

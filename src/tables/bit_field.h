@@ -1,7 +1,7 @@
 #ifndef K7TUNE_TABLES_BIT_FIELD_H
 #define K7TUNE_TABLES_BIT_FIELD_H
 
-#include "../text.h"
+#include "../base/text.h"
 
 // Merges value into the 16-bit word high:low at the field that letter
 // marks in the template: as wide as the letter occurs, its lowest bit under

@@ -1,7 +1,7 @@
 #ifndef K7TUNE_TABLES_BIT_PATTERN_H
 #define K7TUNE_TABLES_BIT_PATTERN_H
 
-#include "../text.h"
+#include "../base/text.h"
 
 // Cuts the first blank-separated word off text (with the blank that ends
 // it) into word. Only 0x20 separates; two blanks give an empty word.

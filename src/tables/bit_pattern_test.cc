@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fsb_settings.h"
+#include "../k7tune/fsb_settings.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "table_file.h"
 
-#include "../front/byte_source.h"
-#include "../front/console.h"
-#include "../front/run.h"
+#include "../console/byte_source.h"
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
 #include "../os/os.h"
 
 Text Line;

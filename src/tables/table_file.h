@@ -3,7 +3,7 @@
 #ifndef K7TUNE_TABLES_TABLE_FILE_H
 #define K7TUNE_TABLES_TABLE_FILE_H
 
-#include "../text.h"
+#include "../base/text.h"
 
 extern Text Line;
 

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "../front/console.h"
-#include "../front/run.h"
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
 #include "../testing/case_name.h"
 #include "../testing/fake_os.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../types.h"
+#include "../base/types.h"
 
 struct FakeMachine {
   Byte cmos[128] = {};

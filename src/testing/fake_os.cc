@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../front/console.h"
+#include "../console/console.h"
 #include "../os/os.h"
 
 FakeOs fakeOs;

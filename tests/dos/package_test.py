@@ -88,7 +88,7 @@ class DosPackage(unittest.TestCase):
     def test_sources_hold_the_tree(self):
         sources = zipfile.ZipFile(io.BytesIO(self.zip.read("SOURCE/K7TUNE/SOURCES.ZIP")))
         names = set(sources.namelist())
-        for name in ("src/front/run.cc", "CMakeLists.txt", "tables/fsball.txt",
+        for name in ("src/k7tune/run.cc", "CMakeLists.txt", "tables/fsball.txt",
                      "doc/k7tune.8.in", "gpl.txt"):
             self.assertIn(f"k7tune-{VERSION}/" + name, names)
 

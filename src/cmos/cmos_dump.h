@@ -1,7 +1,7 @@
-#ifndef K7TUNE_DUMP_CMOS_DUMP_H
-#define K7TUNE_DUMP_CMOS_DUMP_H
+#ifndef K7TUNE_CMOS_CMOS_DUMP_H
+#define K7TUNE_CMOS_CMOS_DUMP_H
 
-#include "../types.h"
+#include "../base/types.h"
 
 // Two upper-case hex digits of value into out[0] and out[1].
 void HexByte(Byte value, char out[2]);

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "program_dir.h"
 
 #include <gtest/gtest.h>
 

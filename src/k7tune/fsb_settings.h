@@ -1,7 +1,7 @@
-#ifndef K7TUNE_TABLES_FSB_SETTINGS_H
-#define K7TUNE_TABLES_FSB_SETTINGS_H
+#ifndef K7TUNE_K7TUNE_FSB_SETTINGS_H
+#define K7TUNE_K7TUNE_FSB_SETTINGS_H
 
-#include "../text.h"
+#include "../base/text.h"
 
 const int kFsbPresets = 9;
 const int kPresetNameMax = 8;

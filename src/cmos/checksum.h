@@ -1,10 +1,10 @@
 // The firmware's 16-bit setup checksum: CMOS 0x3E (high) and 0x3F (low).
 // It is kept right by difference: the old value of every changed byte
 // leaves it and the new value enters it; no range is ever summed.
-#ifndef K7TUNE_MACHINE_CHECKSUM_H
-#define K7TUNE_MACHINE_CHECKSUM_H
+#ifndef K7TUNE_CMOS_CHECKSUM_H
+#define K7TUNE_CMOS_CHECKSUM_H
 
-#include "../types.h"
+#include "../base/types.h"
 
 const Byte kChecksumHigh = 0x3E;
 const Byte kChecksumLow = 0x3F;

@@ -1,10 +1,10 @@
 // Console conventions: held output, line ends CR LF, the questions put to
 // the user and every end of a run.
-#ifndef K7TUNE_FRONT_CONSOLE_H
-#define K7TUNE_FRONT_CONSOLE_H
+#ifndef K7TUNE_CONSOLE_CONSOLE_H
+#define K7TUNE_CONSOLE_CONSOLE_H
 
+#include "../base/text.h"
 #include "../os/os.h"
-#include "../text.h"
 
 const int kExitDone = 0;
 const int kExitFailure = 1;

@@ -1,6 +1,6 @@
 // A text of at most 255 one-byte characters: table lines, answers, paths.
-#ifndef K7TUNE_TEXT_H
-#define K7TUNE_TEXT_H
+#ifndef K7TUNE_BASE_TEXT_H
+#define K7TUNE_BASE_TEXT_H
 
 #include "types.h"
 

@@ -1,6 +1,6 @@
 #include "cmos_dump.h"
 
-#include "../front/console.h"
+#include "../console/console.h"
 #include "../machine/machine.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#ifndef K7TUNE_DUMP_FIRMWARE_DUMP_H
-#define K7TUNE_DUMP_FIRMWARE_DUMP_H
+#ifndef K7TUNE_CMOS_FIRMWARE_DUMP_H
+#define K7TUNE_CMOS_FIRMWARE_DUMP_H
 
 // Saves the 64 KiB F000 segment as bios.bin in the current directory. The
 // image goes to a new file first and replaces bios.bin only when complete.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../front/console.h"
+#include "../console/console.h"
 #include "../testing/fake_machine.h"
 #include "../testing/fake_os.h"
 

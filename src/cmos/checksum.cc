@@ -1,6 +1,6 @@
 #include "checksum.h"
 
-#include "machine.h"
+#include "../machine/machine.h"
 
 Word CmosChecksum;
 

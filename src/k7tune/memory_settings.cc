@@ -1,10 +1,10 @@
 #include "memory_settings.h"
 
-#include "../front/console.h"
-#include "../machine/checksum.h"
+#include "../console/console.h"
+#include "../cmos/checksum.h"
 #include "../machine/machine.h"
-#include "bit_field.h"
-#include "table_file.h"
+#include "../tables/bit_field.h"
+#include "../tables/table_file.h"
 
 namespace {
 

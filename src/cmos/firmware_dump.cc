@@ -1,6 +1,6 @@
 #include "firmware_dump.h"
 
-#include "../front/console.h"
+#include "../console/console.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
 

@@ -1,32 +1,18 @@
-#include "run.h"
-
-#include "../dump/cmos_dump.h"
-#include "../dump/firmware_dump.h"
+// k7tune: banner, firmware version, and the one mode that the first word
+// of the command line asks for.
+#include "../cmos/cmos_dump.h"
+#include "../cmos/firmware_dump.h"
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
 #include "../machine/keyboard.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
-#include "../tables/fsb_settings.h"
-#include "../tables/memory_settings.h"
-#include "console.h"
+#include "fsb_settings.h"
+#include "memory_settings.h"
 #include "version.h"
 
-char BiosVersion[kBiosVersionLength + 1];
-Text ProgramDir;
-
-void FirstWord(const Text& tail, Text& word) {
-  ClearText(word);
-  int i = 0;
-  while (i < tail.length && static_cast<Byte>(tail.chars[i]) <= 0x20) ++i;
-  while (i < tail.length && static_cast<Byte>(tail.chars[i]) > 0x20)
-    AppendChar(word, tail.chars[i++]);
-}
-
-void DirectoryOf(const Text& path, Text& dir) {
-  int end = path.length;
-  while (end > 0 && !OsIsDirSeparator(path.chars[end - 1])) --end;
-  dir = path;
-  dir.length = end;
-}
+const char ProgramName[] = "k7tune";
 
 namespace {
 
@@ -62,12 +48,10 @@ void RunProgram() {
   ReadBiosVersion(BiosVersion);
   WriteVersionLine();
 
+  FindProgramDir();
+
   // In the BSS rather than on the stack: under -m16 an absolute address is
   // shorter than one relative to the stack pointer.
-  static Text path;
-  ClearText(ProgramDir);
-  if (OsProgramPath(path)) DirectoryOf(path, ProgramDir);
-
   static Text tail, mode;
   OsCommandTail(tail);
   FirstWord(tail, mode);

@@ -2,11 +2,11 @@
 // rules both share: a line ends at CR (an LF right after it belongs to the
 // line end), and the first Ctrl-Z or the physical end ends the data. The
 // end is never consumed: once met, every later read meets it again.
-#ifndef K7TUNE_FRONT_BYTE_SOURCE_H
-#define K7TUNE_FRONT_BYTE_SOURCE_H
+#ifndef K7TUNE_CONSOLE_BYTE_SOURCE_H
+#define K7TUNE_CONSOLE_BYTE_SOURCE_H
 
 #include "../os/os.h"
-#include "../text.h"
+#include "../base/text.h"
 
 const int kEndOfData = -1;
 const char kCr = 0x0D;

@@ -1,5 +1,5 @@
-#ifndef K7TUNE_TABLES_MEMORY_SETTINGS_H
-#define K7TUNE_TABLES_MEMORY_SETTINGS_H
+#ifndef K7TUNE_K7TUNE_MEMORY_SETTINGS_H
+#define K7TUNE_K7TUNE_MEMORY_SETTINGS_H
 
 // The DRAM timing dialogue on memall.txt; ends the run.
 [[noreturn]] void RunMemorySettings();

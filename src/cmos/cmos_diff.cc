@@ -1,0 +1,108 @@
+#include "cmos_diff.h"
+
+#include "cmos_dump.h"
+#include "../console/console.h"
+#include "../base/text.h"
+
+namespace {
+
+const int kLineMax = 79;
+// "0x57   4A -> 6A   01001010 -> 01101010  xx1xxxxx"
+const int kFixedPart = 48;
+const char kTemplateLabel[] = "  template positions";
+const char kShortLabel[] = "  positions";
+
+bool Changed(const Byte* before, const Byte* after, const CmosSpan& span,
+             int index) {
+  if (before[index] == after[index]) return false;
+  for (int i = 0; i < span.leftOutCount; ++i)
+    if (span.leftOut[i] == index) return false;
+  return true;
+}
+
+void WriteHex(Byte value) {
+  char digits[2];
+  HexByte(value, digits);
+  WriteChars(digits, 2);
+}
+
+// Bits 7..0 of value, x for each bit set in kept.
+void WriteBits(Byte value, Byte kept) {
+  char chars[8];
+  for (int i = 0; i < 8; ++i) {
+    int bit = 7 - i;
+    chars[i] = kept >> bit & 1 ? 'x'
+                               : static_cast<char>('0' + (value >> bit & 1));
+  }
+  WriteChars(chars, 8);
+}
+
+void AppendNumber(Text& text, int n) {
+  if (n >= 10) AppendChar(text, static_cast<char>('0' + n / 10));
+  AppendChar(text, static_cast<char>('0' + n % 10));
+}
+
+// The template positions of the changed bits, bit 7 first, a run of three
+// or more as first-last.
+void WritePositions(Byte changed, int firstPosition) {
+  Text list;
+  ClearText(list);
+  for (int bit = 0; bit < 8; ++bit) {
+    if (!(changed & 0x80 >> bit)) continue;
+    int end = bit;
+    while (end < 7 && changed & 0x80 >> (end + 1)) ++end;
+    AppendChar(list, ' ');
+    AppendNumber(list, firstPosition + bit);
+    if (end - bit >= 2) {
+      AppendChar(list, '-');
+      AppendNumber(list, firstPosition + end);
+      bit = end;
+    }
+  }
+  const char* label = kTemplateLabel;
+  if (kFixedPart + StringLength(label) + list.length > kLineMax)
+    label = kShortLabel;
+  WriteString(label);
+  WriteTextOut(list);
+}
+
+void WriteChange(int index, Byte old, Byte now) {
+  WriteString("0x");
+  WriteHex(static_cast<Byte>(index));
+  WriteString("   ");
+  WriteHex(old);
+  WriteString(" -> ");
+  WriteHex(now);
+  WriteString("   ");
+  WriteBits(old, 0);
+  WriteString(" -> ");
+  WriteBits(now, 0);
+  WriteString("  ");
+  Byte changed = old ^ now;
+  WriteBits(now, static_cast<Byte>(~changed));
+  if (index == 0x2E || index == 0x2F || index == 0x3E || index == 0x3F)
+    WriteString("  checksum");
+  if (index == 0x57 || index == 0x58)
+    WritePositions(changed, index == 0x57 ? 1 : 9);
+  WriteLineEnd();
+}
+
+}  // namespace
+
+int CountCmosChanges(const Byte* before, const Byte* after,
+                     const CmosSpan& span) {
+  int count = 0;
+  for (int i = span.first; i <= span.last; ++i)
+    if (Changed(before, after, span, i)) ++count;
+  return count;
+}
+
+int WriteCmosChanges(const Byte* before, const Byte* after,
+                     const CmosSpan& span) {
+  int count = CountCmosChanges(before, after, span);
+  if (count == 0) return 0;
+  WriteString("index  old -> new  bits 7..0            pattern\r\n");
+  for (int i = span.first; i <= span.last; ++i)
+    if (Changed(before, after, span, i)) WriteChange(i, before[i], after[i]);
+  return count;
+}

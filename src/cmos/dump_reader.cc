@@ -1,0 +1,160 @@
+#include "dump_reader.h"
+
+#include "cmos_dump.h"
+
+namespace {
+
+const char kVersionPrefix[] = "Bios version: ";
+const int kVersionPrefixLength = sizeof kVersionPrefix - 1;
+const int kRows = kDumpBytes / 16;
+
+void StartLine(DumpRead& dump) {
+  dump.lineLength = 0;
+  dump.lineHasText = false;
+  dump.textPastKept = false;
+  __builtin_memset(dump.line, ' ', kDumpLineKept);
+}
+
+bool BlankFrom(const DumpRead& dump, int position) {
+  for (int i = position; i < kDumpLineKept; ++i)
+    if (dump.line[i] != ' ') return false;
+  return !dump.textPastKept;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void Refuse(DumpRead& dump, DumpProblem problem, int row, int cell = 0) {
+  dump.problem = problem;
+  dump.problemRow = static_cast<Byte>(row);
+  dump.problemCell = static_cast<Byte>(cell);
+}
+
+void ReadRow(DumpRead& dump, int row) {
+  for (int cell = 0; cell < 16; ++cell) {
+    const char* at = dump.line + 4 + 3 * cell;
+    int high = HexDigit(at[1]), low = HexDigit(at[2]);
+    if (at[0] != ' ' || high < 0 || low < 0 ||
+        (cell == 15 && dump.textPastKept)) {
+      Refuse(dump, kDumpBadCell, row, cell);
+      return;
+    }
+    dump.cmos[row * 16 + cell] = static_cast<Byte>(high << 4 | low);
+  }
+  ++dump.rowsRead;
+}
+
+// Settled once the eighth row is read or a problem is found; every line
+// after that is passed over.
+void EndLine(DumpRead& dump) {
+  if (!dump.lineHasText || dump.problem != kDumpWhole ||
+      dump.rowsRead == kRows)
+    return;
+  const char* line = dump.line;
+  int label = line[0] - '0';
+  bool labelled = label >= 0 && label < kRows && line[1] == '0' &&
+                  line[2] == ' ' && line[3] == '-';
+  if (!dump.inBlock && !labelled) {
+    if (__builtin_memcmp(line, kVersionPrefix, kVersionPrefixLength) == 0 &&
+        BlankFrom(dump, kVersionPrefixLength + kDumpVersionLength)) {
+      __builtin_memcpy(dump.version, line + kVersionPrefixLength,
+                       kDumpVersionLength);
+      dump.hasVersion = true;
+    }
+    return;
+  }
+  dump.inBlock = true;
+  int row = dump.rowsRead;
+  if (!labelled || label > row) Refuse(dump, kDumpRowMissing, row);
+  else if (label < row) Refuse(dump, kDumpRowOutOfOrder, label);
+  else ReadRow(dump, row);
+}
+
+void AppendRow(Text& phrase, int row) {
+  char digits[2];
+  HexByte(static_cast<Byte>(row * 16), digits);
+  AppendString(phrase, "row ");
+  AppendChar(phrase, digits[0]);
+  AppendChar(phrase, digits[1]);
+}
+
+}  // namespace
+
+void StartDump(DumpRead& dump) {
+  dump.hasVersion = false;
+  dump.problem = kDumpWhole;
+  dump.problemRow = 0;
+  dump.problemCell = 0;
+  dump.size = 0;
+  dump.ended = false;
+  dump.inBlock = false;
+  dump.rowsRead = 0;
+  StartLine(dump);
+}
+
+void FeedDump(DumpRead& dump, const Byte* bytes, int32_t count) {
+  // Counted no further than just past the limit, so that it never wraps.
+  if (dump.size <= kDumpFileMax) dump.size += count;
+  for (int32_t i = 0; i < count && !dump.ended; ++i) {
+    char c = static_cast<char>(bytes[i]);
+    if (c == 0x1A) {
+      dump.ended = true;
+    } else if (c == '\r' || c == '\n') {
+      EndLine(dump);
+      StartLine(dump);
+    } else {
+      if (c != ' ') dump.lineHasText = true;
+      if (dump.lineLength < kDumpLineKept) dump.line[dump.lineLength++] = c;
+      else if (c != ' ') dump.textPastKept = true;
+    }
+  }
+}
+
+void FinishDump(DumpRead& dump) {
+  EndLine(dump);
+  if (dump.size > kDumpFileMax) Refuse(dump, kDumpTooLarge, 0);
+  else if (!dump.inBlock) Refuse(dump, kDumpNotFound, 0);
+  else if (dump.problem == kDumpWhole && dump.rowsRead < kRows)
+    Refuse(dump, kDumpRowMissing, dump.rowsRead);
+}
+
+void ReadDump(const Byte* bytes, int32_t count, DumpRead& dump) {
+  StartDump(dump);
+  FeedDump(dump, bytes, count);
+  FinishDump(dump);
+}
+
+void DescribeDumpProblem(const DumpRead& dump, Text& phrase) {
+  ClearText(phrase);
+  switch (dump.problem) {
+    case kDumpWhole:
+      break;
+    case kDumpTooLarge:
+      AppendString(phrase, "larger than 64 KiB");
+      break;
+    case kDumpNotFound:
+      AppendString(phrase, "no CMOS dump in the file");
+      break;
+    case kDumpRowMissing:
+      AppendRow(phrase, dump.problemRow);
+      AppendString(phrase, " missing");
+      break;
+    case kDumpRowOutOfOrder:
+      AppendRow(phrase, dump.problemRow);
+      AppendString(phrase, " out of order");
+      break;
+    case kDumpBadCell: {
+      char digits[2];
+      HexByte(dump.problemCell, digits);
+      AppendString(phrase, "bad cell ");
+      AppendChar(phrase, digits[0]);
+      AppendChar(phrase, digits[1]);
+      AppendString(phrase, " in ");
+      AppendRow(phrase, dump.problemRow);
+      break;
+    }
+  }
+}

@@ -1,0 +1,28 @@
+#include "program_dir.h"
+
+#include "../os/os.h"
+
+Text ProgramDir;
+
+void FirstWord(const Text& tail, Text& word) {
+  ClearText(word);
+  int i = 0;
+  while (i < tail.length && static_cast<Byte>(tail.chars[i]) <= 0x20) ++i;
+  while (i < tail.length && static_cast<Byte>(tail.chars[i]) > 0x20)
+    AppendChar(word, tail.chars[i++]);
+}
+
+void DirectoryOf(const Text& path, Text& dir) {
+  int end = path.length;
+  while (end > 0 && !OsIsDirSeparator(path.chars[end - 1])) --end;
+  dir = path;
+  dir.length = end;
+}
+
+void FindProgramDir() {
+  // In the BSS rather than on the stack: under -m16 an absolute address is
+  // shorter than one relative to the stack pointer.
+  static Text path;
+  ClearText(ProgramDir);
+  if (OsProgramPath(path)) DirectoryOf(path, ProgramDir);
+}
