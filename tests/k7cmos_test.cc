@@ -313,6 +313,8 @@ TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
   WriteFile(box.workDir() + "/after.txt", ReadFile(data + "dump-after.txt"));
   WriteFile(box.workDir() + "/other.txt",
             Replaced(ReadFile(data + "dump-after.txt"), "030214", "030301"));
+  const std::string before = ReadFile(data + "dump-before.txt");
+  WriteFile(box.workDir() + "/cut.txt", before.substr(0, before.size() - 60));
   box.environment = {{"K7TUNE_BOARD", ""}};
   const std::string changes =
       kHeader +
@@ -338,6 +340,7 @@ TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
        "Bios versions differ: 030214 in after.txt, 030301 in other.txt\r\n" +
            kSame,
        0},
+      {{"/c", "before.txt", "cut.txt"}, "cut.txt: bad cell 0F in row 60\r\n", 2},
       {{"/c", "before.txt", "none.txt"},
        "none.txt: No such file or directory\r\n", 2},
       {{"/c", "none.txt", "before.txt"},
