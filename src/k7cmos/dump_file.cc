@@ -12,9 +12,7 @@ namespace {
 Byte block[1024];
 
 bool Refuse(const char* path, const char* reason) {
-  WriteString(path);
-  WriteString(": ");
-  WriteLine(reason);
+  WritePathLine(path, reason);
   return false;
 }
 
@@ -26,6 +24,12 @@ void WriteVersion(const DumpRead& dump) {
 }
 
 }  // namespace
+
+void WritePathLine(const char* path, const char* reason) {
+  WriteString(path);
+  WriteString(": ");
+  WriteLine(reason);
+}
 
 bool ReadDumpFile(Text& path, DumpRead& dump) {
   const char* name = CString(path);

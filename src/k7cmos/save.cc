@@ -7,6 +7,7 @@
 #include "../machine/bios_version.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
+#include "dump_file.h"
 #include "modes.h"
 
 namespace {
@@ -29,9 +30,8 @@ bool WriteSave(OsFile file) {
 }
 
 [[noreturn]] void Fail(const char* path, const char* reason) {
-  WriteString(path);
-  WriteString(": ");
-  Fatal(reason);
+  WritePathLine(path, reason);
+  EndRun(kExitFailure);
 }
 
 // The file as it now lies on the disk against what was written.
