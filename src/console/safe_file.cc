@@ -1,0 +1,34 @@
+#include "safe_file.h"
+
+#include "console.h"
+
+const char* WriteFileSafely(const char* target, Text& tempName,
+                            bool (*write)(OsFile file)) {
+  // Output that cannot be written ends the run here, before the target or a
+  // temporary file has been touched.
+  FlushOutput();
+  OsFile file = OsCreateTempFile(target, tempName);
+  if (file == kNoFile) return OsErrorText();
+  const char* temp = CString(tempName);
+  // On DOS a break can come inside any of the calls below.
+  RemoveOnBreak(temp, file);
+  // Each reason is taken at once: a later call may change what the system
+  // reports.
+  bool ok = write(file);
+  const char* reason = ok ? "" : OsErrorText();
+  if (!OsFinishFile(file) && ok) {
+    ok = false;
+    reason = OsErrorText();
+  }
+  // From here on the new file may be all there is: on DOS the replace
+  // deletes the target before it renames, and a break between the two must
+  // not take the new file as well.
+  RemoveOnBreak(nullptr, file);
+  if (ok && !OsReplaceFile(temp, target)) {
+    ok = false;
+    reason = OsErrorText();
+  }
+  if (ok) return nullptr;
+  if (!OsReplaceLeftOnlyFrom) OsRemoveFile(temp);
+  return reason;
+}

@@ -1,0 +1,21 @@
+// Writing a whole file in place of an old one: the data goes to a new file
+// beside the target and replaces it only when complete, so that the target
+// is never left short and an existing one survives any failure.
+#ifndef K7TUNE_CONSOLE_SAFE_FILE_H
+#define K7TUNE_CONSOLE_SAFE_FILE_H
+
+#include "../base/text.h"
+#include "../os/os.h"
+
+// Has write fill a new file beside target (false when a write failed,
+// with the system's reason still at hand), then puts it in target's place;
+// a break meanwhile removes the new file. temp holds target's directory
+// part on entry (DirectoryOf; empty for the current directory) and the new
+// file's name after. Returns null when done, else why not: then the new
+// file is removed, unless the replace had removed the old target before it
+// failed, which leaves the new file as the only copy: it stays, and
+// OsReplaceLeftOnlyFrom says so.
+const char* WriteFileSafely(const char* target, Text& temp,
+                            bool (*write)(OsFile file));
+
+#endif
