@@ -4,7 +4,6 @@ find_program(NASM nasm REQUIRED)
 find_program(OBJCOPY objcopy REQUIRED)
 
 set(K7TUNE_DOS_SOURCES
-  ${K7TUNE_CORE_SOURCES}
   src/os/os_dos.cc
   src/os/memory_dos.cc
   src/machine/machine_dos.cc
@@ -43,9 +42,11 @@ add_custom_command(OUTPUT ${K7TUNE_DOS_START}
   DEPENDS src/os/start_dos.asm
   COMMENT "Assembling the DOS start-up")
 
-# One image from the DOS sources; extra arguments are compile definitions.
-function(k7tune_dos_program target image)
-  add_executable(${target} ${K7TUNE_DOS_SOURCES} ${K7TUNE_DOS_START})
+# One image of a program's sources on the core and the DOS layer; extra
+# arguments are compile definitions.
+function(k7tune_dos_program target image sources)
+  add_executable(${target} ${K7TUNE_CORE_SOURCES} ${${sources}}
+    ${K7TUNE_DOS_SOURCES} ${K7TUNE_DOS_START})
   target_compile_options(${target} PRIVATE ${K7TUNE_WARNINGS} ${K7TUNE_DOS_FLAGS})
   target_compile_definitions(${target} PRIVATE ${ARGN})
   target_link_options(${target} PRIVATE ${K7TUNE_DOS_FLAGS}
@@ -60,10 +61,15 @@ function(k7tune_dos_program target image)
       ${CMAKE_CURRENT_BINARY_DIR}/${image})
 endfunction()
 
-k7tune_dos_program(k7tune_dos K7TUNE.COM)
-# The bench's build: the same program, counting its INT 21h calls.
-k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_COUNT_DOS_CALLS)
-set_target_properties(k7tune_dos_counting PROPERTIES EXCLUDE_FROM_ALL ON)
+k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)
+k7tune_dos_program(k7cmos_dos K7CMOS.COM K7CMOS_PROGRAM_SOURCES)
+# The bench's builds: the same programs, counting their INT 21h calls.
+k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_PROGRAM_SOURCES
+  K7TUNE_COUNT_DOS_CALLS)
+k7tune_dos_program(k7cmos_dos_counting K7CCOUNT.COM K7CMOS_PROGRAM_SOURCES
+  K7TUNE_COUNT_DOS_CALLS)
+set_target_properties(k7tune_dos_counting k7cmos_dos_counting PROPERTIES
+  EXCLUDE_FROM_ALL ON)
 
 # The tables and the licence go beside the program, named as DOS shows them
 # and with DOS line ends, ready to be copied to a floppy: the tables have

@@ -7,7 +7,6 @@ int16_t Answer;
 
 namespace {
 
-const int kOutputHeld = 1024;
 Byte held[kOutputHeld];
 int heldCount;
 
@@ -75,6 +74,13 @@ void FlushOutput() {
   int count = heldCount;
   heldCount = 0;
   if (count > 0) OsWriteOutput(held, count);
+}
+
+int TakeHeldOutput(Byte* out) {
+  int count = heldCount;
+  heldCount = 0;
+  __builtin_memcpy(out, held, static_cast<unsigned>(count));
+  return count;
 }
 
 void WriteChars(const char* chars, int count) {

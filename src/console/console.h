@@ -23,6 +23,13 @@ void WriteLine(const char* s);
 // Passes held output on to standard output.
 void FlushOutput();
 
+// Output is held up to this many bytes before it is passed on.
+const int kOutputHeld = 1024;
+// Moves the output held so far, not yet passed on, to out (kOutputHeld
+// bytes) and returns its length: output made for a file instead of the
+// screen. What is to be captured must fit, and be preceded by FlushOutput.
+int TakeHeldOutput(Byte* out);
+
 enum AnswerKind { kAnswerNumber, kAnswerNotNumber, kAnswerEnd };
 
 // Puts the prompt and reads one numeric answer: decimal, or $ and hex, with

@@ -4,13 +4,15 @@
 
 Text ProgramDir;
 
-void FirstWord(const Text& tail, Text& word) {
+int NextWord(const Text& tail, int i, Text& word) {
   ClearText(word);
-  int i = 0;
   while (i < tail.length && static_cast<Byte>(tail.chars[i]) <= 0x20) ++i;
   while (i < tail.length && static_cast<Byte>(tail.chars[i]) > 0x20)
     AppendChar(word, tail.chars[i++]);
+  return i;
 }
+
+void FirstWord(const Text& tail, Text& word) { NextWord(tail, 0, word); }
 
 void DirectoryOf(const Text& path, Text& dir) {
   int end = path.length;

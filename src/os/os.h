@@ -42,9 +42,12 @@ OsFile OsOpenRead(const char* path);
 int OsReadFile(OsFile file, Byte* buffer, int count);
 void OsCloseFile(OsFile file);
 
-// Creates a new, empty file in the current directory under a name of the
-// system's choosing, written to name. kNoFile on failure.
-OsFile OsCreateTempFile(Text& name);
+// Creates a new, empty file beside target, in its directory, so that
+// OsReplaceFile can put it in target's place, under a name of the system's
+// choosing. On entry name holds target's directory part with its closing
+// separator (empty for the current directory), as the caller has it at hand;
+// on return the new file's whole name. kNoFile on failure.
+OsFile OsCreateTempFile(const char* target, Text& name);
 // Writes all count bytes, or returns false.
 bool OsWriteFile(OsFile file, const Byte* bytes, int count);
 // Closes a written file, false if its data may not have reached the disk.

@@ -186,10 +186,14 @@ void OsCloseFile(OsFile file) {
   Dos(kDosClose, 0, static_cast<unsigned>(file));
 }
 
-OsFile OsCreateTempFile(Text& name) {
-  // DOS appends a name of its own to the directory, here the current one.
-  __builtin_memcpy(name.chars, ".\\", 2);
-  __builtin_memset(name.chars + 2, 0, 13);
+OsFile OsCreateTempFile(const char*, Text& name) {
+  // DOS appends a name of its own to the directory; an empty one would be
+  // taken for the root, so the current directory is named.
+  if (name.length == 0) {
+    __builtin_memcpy(name.chars, ".\\", 2);
+    name.length = 2;
+  }
+  __builtin_memset(name.chars + name.length, 0, 13);
   long handle = Dos(kDosCreateUnique, Address(name.chars));
   name.length = StringLength(name.chars);
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);

@@ -192,9 +192,18 @@ bool OsIsDirSeparator(char c) { return c == '/'; }
 
 OsFile OsOpenRead(const char* path) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) {
+    Failed();
+    return kNoFile;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  bool failed = fstat(fd, &st) != 0;
+  if (!failed && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    failed = true;
+  }
+  if (failed) {
+    Failed();
     close(fd);
     return kNoFile;
   }
@@ -206,7 +215,10 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
   ssize_t n;
   do n = read(file, buffer, static_cast<size_t>(count));
   while (n < 0 && errno == EINTR);
-  if (n < 0) return -1;
+  if (n < 0) {
+    Failed();
+    return -1;
+  }
   // A terminal turns the Enter key into LF; here it stands for the CR that
   // ends an answer. Input from files and pipes is taken as it is.
   if (file == kStandardInput && inputIsTerminal)
@@ -217,8 +229,13 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
 
 void OsCloseFile(OsFile file) { close(file); }
 
-OsFile OsCreateTempFile(Text& name) {
-  SetText(name, "bios.bin.XXXXXX");
+OsFile OsCreateTempFile(const char* target, Text& name) {
+  SetText(name, target);
+  if (!AppendString(name, ".XXXXXX")) {
+    errno = ENAMETOOLONG;
+    Failed();
+    return kNoFile;
+  }
   CString(name);
   int fd = mkstemp(name.chars);
   if (fd < 0) {

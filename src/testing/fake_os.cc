@@ -74,7 +74,7 @@ void OsCloseFile(OsFile file) {
   if (file >= 0) openFiles[file].open = false;
 }
 
-OsFile OsCreateTempFile(Text&) { return kNoFile; }
+OsFile OsCreateTempFile(const char*, Text&) { return kNoFile; }
 bool OsWriteFile(OsFile, const Byte*, int) { return false; }
 bool OsFinishFile(OsFile) { return false; }
 bool OsReplaceFile(const char*, const char*) { return false; }

@@ -1,0 +1,89 @@
+#include "dump_file.h"
+
+#include "../console/console.h"
+#include "../machine/bios_version.h"
+#include "../machine/machine.h"
+#include "../os/os.h"
+
+namespace {
+
+// One block at a time: the reader keeps what it needs between blocks.
+Byte block[512];
+
+bool Refuse(const char* path, const char* reason) {
+  WriteString(path);
+  WriteString(": ");
+  WriteLine(reason);
+  return false;
+}
+
+void WriteVersion(const DumpRead& dump) {
+  if (dump.hasVersion)
+    WriteChars(dump.version, kDumpVersionLength);
+  else
+    WriteString("none");
+}
+
+}  // namespace
+
+bool ReadDumpFile(Text& path, DumpRead& dump) {
+  const char* name = CString(path);
+  OsFile file = OsOpenRead(name);
+  if (file == kNoFile) return Refuse(name, OsErrorText());
+  StartDump(dump);
+  int count = 0;
+  // A file past the limit is refused whatever follows: no need to read on.
+  while (dump.size <= kDumpFileMax &&
+         (count = OsReadFile(file, block, sizeof block)) > 0)
+    FeedDump(dump, block, count);
+  if (count < 0) {
+    const char* reason = OsErrorText();
+    OsCloseFile(file);
+    return Refuse(name, reason);
+  }
+  OsCloseFile(file);
+  FinishDump(dump);
+  if (dump.problem == kDumpWhole) return true;
+  static Text phrase;  // static: shorter to address under -m16
+  DescribeDumpProblem(dump, phrase);
+  return Refuse(name, CString(phrase));
+}
+
+void StartBoard(DumpRead& board) {
+  StartMachine();
+  ReadBiosVersion(BiosVersion);
+  __builtin_memcpy(board.version, BiosVersion, kDumpVersionLength);
+  board.hasVersion = true;
+}
+
+void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut) {
+  for (int i = first; i < kDumpBytes; ++i)
+    if (i != leftOut) board.cmos[i] = ReadCmos(static_cast<Byte>(i));
+}
+
+bool SameVersion(const DumpRead& file, const char* path,
+                 const DumpRead& other, const char* place, const char* name) {
+  if (file.hasVersion == other.hasVersion &&
+      (!file.hasVersion ||
+       __builtin_memcmp(file.version, other.version, kDumpVersionLength) == 0))
+    return true;
+  WriteString("Bios versions differ: ");
+  WriteVersion(file);
+  WriteString(" in ");
+  WriteString(path);
+  WriteString(", ");
+  WriteVersion(other);
+  WriteString(place);
+  WriteLine(name);
+  return false;
+}
+
+void WriteCount(int count) {
+  char digits[3];
+  int at = 3;
+  do {
+    digits[--at] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count > 0);
+  WriteChars(digits + at, 3 - at);
+}

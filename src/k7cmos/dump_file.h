@@ -1,0 +1,27 @@
+// The saved dumps that k7cmos reads, and what it says of their versions.
+#ifndef K7TUNE_K7CMOS_DUMP_FILE_H
+#define K7TUNE_K7CMOS_DUMP_FILE_H
+
+#include "../base/text.h"
+#include "../cmos/dump_reader.h"
+
+// Reads the file into dump a block at a time; false after a line
+// "PATH: reason" when the file cannot be read or holds no whole dump.
+bool ReadDumpFile(Text& path, DumpRead& dump);
+
+// The running board as one side of a comparison: its version, then CMOS
+// from first to 0x7F but leftOut (those stay zero and are never read;
+// kNoneLeftOut for none).
+const Byte kNoneLeftOut = 0x80;
+void StartBoard(DumpRead& board);
+void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut);
+
+// False after the line "Bios versions differ: V1 in PATH, V2 PLACE" (a
+// missing version shown as "none") when the two versions are not the same.
+bool SameVersion(const DumpRead& file, const char* path,
+                 const DumpRead& other, const char* place, const char* name);
+
+// A count in decimal.
+void WriteCount(int count);
+
+#endif

@@ -1,0 +1,101 @@
+// k7cmos /r: puts the bytes of a saved dump back into CMOS, the way the
+// setting modes write: data first, checksums last, with no break between.
+#include "../cmos/cmos_diff.h"
+#include "../cmos/cmos_dump.h"
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../machine/machine.h"
+#include "dump_file.h"
+#include "modes.h"
+
+namespace {
+
+// 0x0E and 0x0F are the firmware's diagnostic and shutdown status: a stale
+// shutdown code would send the next reset down a wrong path. 0x32 is the
+// clock's century.
+const Byte kCentury = 0x32;
+const Byte kLeftOut[] = {kCentury};
+const CmosSpan kRestored = {0x10, 0x7F, kLeftOut, 1};
+// The firmware's standard checksum and the board's setup checksum, each
+// high byte first: written after every byte they cover.
+const Byte kChecksums[] = {0x2E, 0x2F, 0x3E, 0x3F};
+
+DumpRead file, board;
+
+bool IsChecksum(int index) {
+  for (Byte checksum : kChecksums)
+    if (index == checksum) return true;
+  return false;
+}
+
+// Nothing in here may call the operating system: a break is only taken
+// inside such a call, so the board never holds new bytes under an old
+// checksum.
+void WriteDifferences() {
+  for (int i = kRestored.first; i <= kRestored.last; ++i)
+    if (i != kCentury && !IsChecksum(i) && board.cmos[i] != file.cmos[i])
+      WriteCmos(static_cast<Byte>(i), file.cmos[i]);
+  for (Byte checksum : kChecksums)
+    if (board.cmos[checksum] != file.cmos[checksum])
+      WriteCmos(checksum, file.cmos[checksum]);
+}
+
+void WriteByteHex(Byte value) {
+  char digits[2];
+  HexByte(value, digits);
+  WriteChars(digits, 2);
+}
+
+// Every byte of the span read back: true when all hold the file's values,
+// else a line for each that does not.
+bool AllTaken() {
+  bool taken = true;
+  for (int i = kRestored.first; i <= kRestored.last; ++i) {
+    if (i == kCentury) continue;
+    Byte now = ReadCmos(static_cast<Byte>(i));
+    if (now == file.cmos[i]) continue;
+    taken = false;
+    WriteString("0x");
+    WriteByteHex(static_cast<Byte>(i));
+    WriteString(": wrote ");
+    WriteByteHex(file.cmos[i]);
+    WriteString(", reads ");
+    WriteByteHex(now);
+    WriteLineEnd();
+  }
+  return taken;
+}
+
+}  // namespace
+
+void RunRestore(Text& path) {
+  if (!ReadDumpFile(path, file)) EndRun(kExitFailure);
+  const char* name = CString(path);
+  StartBoard(board);
+  // A file without a version line is refused too: nothing says which
+  // firmware's layout it holds.
+  if (!SameVersion(file, name, board, " on the board", ""))
+    Fatal("Nothing written.");
+  ReadBoardCmos(board, kRestored.first, kCentury);
+  int count = WriteCmosChanges(board.cmos, file.cmos, kRestored);
+  if (count == 0) {
+    WriteString("CMOS already matches ");
+    WriteString(name);
+    Fatal(".", kExitDone);
+  }
+  WriteString("Write these ");
+  WriteCount(count);
+  // static: shorter to address under -m16
+  static Text answer, word, more;
+  AskLine(" bytes? (y/n): ", answer);
+  NextWord(answer, NextWord(answer, 0, word), more);
+  if (!(TextEquals(word, "y") || TextEquals(word, "Y")) || more.length > 0)
+    Fatal("Nothing written.", kExitDone);
+  WriteDifferences();
+  if (!AllTaken()) EndRun(kExitFailure);
+  WriteString("Restored ");
+  WriteCount(count);
+  WriteString(" bytes; CMOS now matches ");
+  WriteString(name);
+  Fatal(".", kExitDone);
+}

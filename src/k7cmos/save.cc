@@ -1,0 +1,68 @@
+// k7cmos /s: the version line and the dump block, as k7tune shows them,
+// written safely and read back.
+#include "../cmos/cmos_dump.h"
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../console/safe_file.h"
+#include "../machine/bios_version.h"
+#include "../machine/machine.h"
+#include "../os/os.h"
+#include "modes.h"
+
+namespace {
+
+// What the file is to hold, made by the console's own writers: the dump
+// block is the one k7tune /d shows, byte for byte.
+Byte saved[kOutputHeld];
+int savedCount;
+Byte readBack[512];
+
+bool WriteSave(OsFile file) {
+  WriteString("Bios version: ");
+  WriteChars(BiosVersion, kBiosVersionLength);
+  WriteLineEnd();
+  DumpCmos();
+  savedCount = TakeHeldOutput(saved);
+  return OsWriteFile(file, saved, savedCount);
+}
+
+[[noreturn]] void Fail(const char* path, const char* reason) {
+  WriteString(path);
+  WriteString(": ");
+  Fatal(reason);
+}
+
+// The file as it now lies on the disk against what was written.
+void CheckSaved(const char* path) {
+  OsFile file = OsOpenRead(path);
+  if (file == kNoFile) Fail(path, OsErrorText());
+  int at = 0;
+  bool same = true;
+  int count;
+  while ((count = OsReadFile(file, readBack, sizeof readBack)) > 0) {
+    for (int i = 0; i < count; ++i)
+      same &= at < savedCount && saved[at++] == readBack[i];
+  }
+  const char* reason = count < 0 ? OsErrorText() : nullptr;
+  OsCloseFile(file);
+  if (reason != nullptr) Fail(path, reason);
+  if (!same || at != savedCount)
+    Fail(path, "reads back other than saved");
+}
+
+}  // namespace
+
+void RunSave(Text& path) {
+  StartMachine();
+  ReadBiosVersion(BiosVersion);
+  // Beside the file: a rename does not cross directories or drives.
+  static Text temp;  // static: shorter to address under -m16
+  DirectoryOf(path, temp);
+  const char* name = CString(path);
+  if (!WriteFileSafely(name, temp, WriteSave)) EndRun(kExitFailure);
+  CheckSaved(name);
+  WriteString("Saved 128 bytes of CMOS to ");
+  WriteString(name);
+  WriteLine(".");
+  EndRun(kExitDone);
+}
