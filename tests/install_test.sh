@@ -10,8 +10,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 
-[ -L "$tmp/prefix/bin/k7tune" ]
-for f in libexec/k7tune/k7tune libexec/k7tune/fsball.txt \
+[ -L "$tmp/prefix/bin/k7tune" ] && [ -L "$tmp/prefix/bin/k7cmos" ]
+for f in libexec/k7tune/k7tune libexec/k7tune/k7cmos libexec/k7tune/fsball.txt \
          libexec/k7tune/memall.txt libexec/k7tune/gpl.txt \
          share/man/man8/k7tune.8 share/man/man8/k7cmos.8 \
          share/doc/k7tune/README.md \
@@ -33,6 +33,15 @@ expected=$( { printf '%s\r\n' \
     "8. 140MHz" "9. 150MHz"
   printf 'Set FSB(0=none): Exiting..\r\n'; } | od -An -c)
 [ "$actual" = "$expected" ] || { echo "installed program's output differs"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
+
+# k7cmos through its link: the usage list, exit 0.
+actual=$(K7TUNE_BOARD="$tmp/board" "$tmp/prefix/bin/k7cmos" | od -An -c)
+expected=$(printf '%s\r\n' \
+  "k7cmos v$version saves, compares and restores CMOS (ECS K7S5A boards only)" "" \
+  "  /s FILE         - save CMOS to FILE" \
+  "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2" \
+  "  /r FILE         - restore CMOS from FILE" | od -An -c)
+[ "$actual" = "$expected" ] || { echo "installed k7cmos's output differs"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 
 # The manuals render, each with its own prompt and the version.
 for page in "k7tune:Press \[Enter\] to continue" "k7cmos:Write these N bytes? (y/n):"; do
