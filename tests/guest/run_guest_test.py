@@ -335,10 +335,11 @@ def check_k7cmos(out, host_k7tune, host_k7cmos, work):
     listed = [int(line[2:4], 16) for line in
               out.get("cm_c1.out", b"").split(b"\r\n")
               if line[:2] == b"0x"]
-    check(changed and listed == changed,
-          "/c lists exactly the bytes of the change: %s" % " ".join(
+    check(changed and listed == changed and rc("cm_c1") == "1",
+          "/c lists exactly the bytes of the change, exit 1: %s" % " ".join(
               "%02X" % i for i in changed),
-          "listed: %s" % " ".join("%02X" % i for i in listed))
+          "exit %s, listed: %s" % (rc("cm_c1"),
+                                   " ".join("%02X" % i for i in listed)))
     same_on_board("cm_c1", dumps["cm_d1"], "/c", ["before.txt"])
     _, restored = same_on_board("cm_r1", dumps["cm_d1"], "/r",
                                 ["before.txt"], ANSWERS["yes.txt"])
