@@ -7,8 +7,9 @@
 
 namespace {
 
-// One block at a time: the reader keeps what it needs between blocks.
-Byte block[512];
+// One block at a time: the reader keeps what it needs between blocks. A
+// saved dump fits in one.
+Byte block[1024];
 
 bool Refuse(const char* path, const char* reason) {
   WriteString(path);

@@ -12,10 +12,11 @@
 namespace {
 
 // What the file is to hold, made by the console's own writers: the dump
-// block is the one k7tune /d shows, byte for byte.
+// block is the one k7tune /d shows, byte for byte. Its 580-odd bytes fit
+// in what the console holds, and are read back whole in one call.
 Byte saved[kOutputHeld];
 int savedCount;
-Byte readBack[512];
+Byte readBack[kOutputHeld];
 
 // Nothing is held as it starts: WriteFileSafely has passed it on.
 bool WriteSave(OsFile file) {
