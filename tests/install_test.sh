@@ -17,7 +17,8 @@ for program in k7tune k7cmos; do
 done
 for f in libexec/k7tune/k7tune libexec/k7tune/k7cmos libexec/k7tune/fsball.txt \
          libexec/k7tune/memall.txt libexec/k7tune/gpl.txt \
-         share/man/man8/k7tune.8 share/doc/k7tune/README.md \
+         share/man/man8/k7tune.8 share/man/man8/k7cmos.8 \
+         share/doc/k7tune/README.md \
          share/doc/k7tune/tables.txt share/doc/k7tune/gpl.txt; do
   [ -f "$tmp/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
@@ -45,10 +46,13 @@ expected=$(printf '%s\r\n' \
   "No byte of 0x0E-0x7F differs." | od -An -c)
 [ "$actual" = "$expected" ] || { echo "installed k7cmos's output differs"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 
-# The manual renders.
-MANWIDTH=80 man -l "$tmp/prefix/share/man/man8/k7tune.8" > "$tmp/man.txt" 2>"$tmp/man.err"
-[ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; exit 1; }
-grep -q "Press \[Enter\] to continue" "$tmp/man.txt"
-tail -n 1 "$tmp/man.txt" | grep -q "^k7tune $version " ||
-  { echo "the manual's footer does not name version $version"; exit 1; }
+# The manuals render, each with its own prompt and the version.
+for page in "k7tune:Press \[Enter\] to continue" "k7cmos:Write these N bytes? (y/n):"; do
+  name=${page%%:*}
+  MANWIDTH=80 man -l "$tmp/prefix/share/man/man8/$name.8" > "$tmp/man.txt" 2>"$tmp/man.err"
+  [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; exit 1; }
+  grep -q "${page#*:}" "$tmp/man.txt" || { echo "$name.8: no '${page#*:}'"; exit 1; }
+  tail -n 1 "$tmp/man.txt" | grep -q "^k7tune $version " ||
+    { echo "$name.8: the footer does not name version $version"; exit 1; }
+done
 echo "installed tree works"

@@ -17,9 +17,11 @@ NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&-]{1,8}(\.[A-Z0-9_$~!#%&-]{1,3})?$")
 LAYOUT = [
     "APPINFO/K7TUNE.LSM",
     "BIN/K7TUNE.COM",
+    "BIN/K7CMOS.COM",
     "BIN/FSBALL.TXT",
     "BIN/MEMALL.TXT",
     "DOC/K7TUNE/K7TUNE.TXT",
+    "DOC/K7TUNE/K7CMOS.TXT",
     "DOC/K7TUNE/TABLES.TXT",
     "DOC/K7TUNE/GPL.TXT",
     "SOURCE/K7TUNE/SOURCES.ZIP",
@@ -41,9 +43,10 @@ class DosPackage(unittest.TestCase):
             for part in name.split("/"):
                 self.assertRegex(part, NAME_83, name)
 
-    def test_program_is_the_built_one(self):
-        with open(os.path.join(BUILD, "K7TUNE.COM"), "rb") as f:
-            self.assertEqual(self.zip.read("BIN/K7TUNE.COM"), f.read())
+    def test_programs_are_the_built_ones(self):
+        for name in ("K7TUNE.COM", "K7CMOS.COM"):
+            with open(os.path.join(BUILD, name), "rb") as f:
+                self.assertEqual(self.zip.read("BIN/" + name), f.read(), name)
 
     def test_tables_are_the_shipped_ones(self):
         for name in ("fsball.txt", "memall.txt"):
@@ -78,18 +81,23 @@ class DosPackage(unittest.TestCase):
         self.assertIn("Version:        " + VERSION, lsm)
         self.assertEqual(lsm[-2:], ["End", ""])
 
-    def test_manual_is_the_rendered_man_page(self):
-        text = self.zip.read("DOC/K7TUNE/K7TUNE.TXT").decode("ascii")
-        self.assertIn("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot",
-                      text.replace("\r\n", " "))
-        self.assertNotRegex(text, "\x08")  # no overstrike left by groff
-        self.assertRegex(text, r"\r\nk7tune " + re.escape(VERSION) + " +2")
+    def test_manuals_are_the_rendered_man_pages(self):
+        for name, title, prompt in [
+                ("K7TUNE.TXT", "K7TUNE(8)",
+                 "Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"),
+                ("K7CMOS.TXT", "K7CMOS(8)", "Write these N bytes? (y/n):")]:
+            text = self.zip.read("DOC/K7TUNE/" + name).decode("ascii")
+            self.assertTrue(text.startswith(title), name)
+            self.assertIn(prompt, re.sub(r"\s+", " ", text), name)
+            self.assertNotRegex(text, "\x08")  # no overstrike left by groff
+            self.assertRegex(text, r"\r\nk7tune " + re.escape(VERSION) + " +2",
+                             name)
 
     def test_sources_hold_the_tree(self):
         sources = zipfile.ZipFile(io.BytesIO(self.zip.read("SOURCE/K7TUNE/SOURCES.ZIP")))
         names = set(sources.namelist())
         for name in ("src/k7tune/run.cc", "CMakeLists.txt", "tables/fsball.txt",
-                     "doc/k7tune.8.in", "gpl.txt"):
+                     "doc/k7tune.8.in", "doc/k7cmos.8.in", "gpl.txt"):
             self.assertIn(f"k7tune-{VERSION}/" + name, names)
 
 

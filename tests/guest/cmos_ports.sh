@@ -22,3 +22,22 @@ mend_standard_checksum() {
   cmos_set 46 $((sum >> 8))
   cmos_set 47 $((sum & 255))
 }
+
+# The board's clear-CMOS jumper, as far as software can model it: registers
+# FIRST to LAST set to 0. A cleared 0x10-0x2D sums to 0, which a 00 00 at
+# 0x2E/0x2F matches, so the nvram driver takes CMOS as valid afterwards.
+cmos_clear() {
+  i=$1
+  while [ $i -le $2 ]; do
+    cmos_set $i 0
+    i=$((i + 1))
+  done
+}
+# Registers FIRST to LAST as raw bytes, read past every driver.
+cmos_bytes() {
+  i=$1
+  while [ $i -le $2 ]; do
+    printf "\\$(printf %03o $(cmos_get $i))"
+    i=$((i + 1))
+  done
+}

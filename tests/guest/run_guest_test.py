@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from cmos_model import (differences, expected_after_fsb,
+from cmos_model import (differences, dump_lines, expected_after_fsb,
                         expected_after_memory, parse_dump)
 from files import SOURCE, read
 from initramfs import make_initramfs, nvram_module
@@ -32,6 +32,7 @@ ANSWERS = {
     # RAS precharge 4, RAS active 7, CAS 2.5, DRAM timing 3, Enter
     "m.txt": b"4\r\n7\r\n2.5\r\n3\r\n\r\n",
     "i-other.txt": b"3\r\n\r\n",
+    "yes.txt": b"y\r\n",
 }
 FSB_CHOICE = 7
 MEMORY_CODES = {"A": 2, "B": 1, "C": 2, "D": 3}
@@ -95,11 +96,17 @@ def find_tools(args):
 
 # ---- the same runs on a simulated board ------------------------------------
 
-def run_on_board(host_k7tune, work, name, cmos, firmware, answers, mode):
+def run_on_board(host_k7tune, work, name, cmos, firmware, answers, mode,
+                 args=(), files=None):
+    """host_k7tune (or k7cmos) run with the arguments mode and args, in a
+    folder of its own that holds the tables and files (name: bytes)."""
     folder = os.path.join(work, "sim-" + name)
     board = os.path.join(folder, "board")
     os.makedirs(board)
     shutil.copy(host_k7tune, folder)
+    for file, body in (files or {}).items():
+        with open(os.path.join(folder, file), "wb") as f:
+            f.write(body)
     for table in ["fsball.txt", "memall.txt"]:
         shutil.copy(os.path.join(SOURCE, "tables", table), folder)
     with open(os.path.join(board, "cmos.bin"), "wb") as f:
@@ -108,7 +115,8 @@ def run_on_board(host_k7tune, work, name, cmos, firmware, answers, mode):
         f.write(firmware)
     env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
     env["K7TUNE_BOARD"] = board
-    run = subprocess.run([os.path.join(folder, "k7tune"), mode],
+    program = os.path.join(folder, os.path.basename(host_k7tune))
+    run = subprocess.run([program, mode] + list(args),
                          input=answers, capture_output=True, env=env,
                          cwd=folder, timeout=30)
     return run, read(os.path.join(board, "cmos.bin"))
@@ -262,6 +270,110 @@ def check_closed_handles(out, host_k7tune, work):
     check(not changed, "CMOS 0x0E-0x7F unchanged by them", ", ".join(changed))
 
 
+def check_k7cmos(out, host_k7tune, host_k7cmos, work):
+    """k7cmos on the guest's CMOS: a save, a change made by k7tune, what
+    the compare shows of it, the restore, and a restore after 0x10-0x7F
+    were cleared. Each k7cmos run is held byte for byte against the same
+    run on a simulated board that holds the guest's CMOS of that moment."""
+    def rc(name):
+        return out.get(name + ".rc", b"").strip().decode() or "(none)"
+
+    print("k7cmos: save, compare, restore")
+    image = out.get("b/bios.bin", b"")
+    saved = out.get("k7cmos/before.txt", b"")
+    dumps = {n: parse_dump(out.get(n + ".out", b""))
+             for n in ["cm_d0", "cm_d1", "cm_d2"]}
+    ports = out.get("cm_ports.bin", b"")
+    if not check(all(d is not None for d in dumps.values()) and
+                 len(image) == 65536 and len(ports) == 128,
+                 "the dumps between the k7cmos runs, the firmware image and "
+                 "the port read are there",
+                 "dumps %s, image %d bytes, ports %d bytes" % (
+                     [n for n, d in dumps.items() if d is None], len(image),
+                     len(ports))):
+        return
+    version = (image[0xFFFB:0xFFFD] + image[0xFFF5:0xFFF7]
+               + image[0xFFF8:0xFFFA])
+    files = {"before.txt": saved}
+
+    def same_on_board(name, cmos, mode, args, answers=b""):
+        sim, sim_cmos = run_on_board(host_k7cmos, work, name, cmos, image,
+                                     answers, mode, args, files)
+        check(out.get(name + ".err") == b"" and sim.stderr == b"" and
+              rc(name) == str(sim.returncode) and
+              out.get(name + ".out") == sim.stdout,
+              "k7cmos %s: exit %s, the simulated board's output byte for byte"
+              % (" ".join([mode] + args), rc(name)),
+              "guest: exit %s, stdout %r, stderr %r\nsimulated: exit %d, "
+              "stdout %r, stderr %r" % (
+                  rc(name), out.get(name + ".out"), out.get(name + ".err"),
+                  sim.returncode, sim.stdout, sim.stderr))
+        return sim, sim_cmos
+
+    # /s: the version line, then the table as /d prints it.
+    kept = parse_dump(saved)
+    check(kept is not None and
+          saved == b"Bios version: " + version + b"\r\n" + dump_lines(kept),
+          "/s: the file is the version line and the CMOS table",
+          "the file: %r" % saved)
+    if kept is None:
+        return
+    check(rc("cm_s") == "0" and not differences(dumps["cm_d0"], kept),
+          "/s: exit 0, the file holds the guest's CMOS (clock aside)",
+          "exit %s; %s" % (rc("cm_s"),
+                           ", ".join(differences(dumps["cm_d0"], kept))))
+    sim, _ = same_on_board("cm_s", kept, "/s", ["before.txt"])
+    check(read(os.path.join(work, "sim-cm_s", "before.txt")) == saved,
+          "/s: the simulated board's file is the guest's, byte for byte")
+
+    # The change, then what /c shows of it: the bytes /i wrote, no others.
+    want = expected_after_fsb(kept, version.decode(), 3)
+    diff = differences(want, dumps["cm_d1"])
+    check(rc("cm_i") == "0" and not diff,
+          "k7tune /i changed the expected bytes", ", ".join(diff))
+    changed = [i for i in range(0x0E, 0x80) if want[i] != kept[i]]
+    listed = [int(line[2:4], 16) for line in
+              out.get("cm_c1.out", b"").split(b"\r\n")
+              if line[:2] == b"0x"]
+    check(changed and listed == changed and rc("cm_c1") == "1",
+          "/c lists exactly the bytes of the change, exit 1: %s" % " ".join(
+              "%02X" % i for i in changed),
+          "exit %s, listed: %s" % (rc("cm_c1"),
+                                   " ".join("%02X" % i for i in listed)))
+    same_on_board("cm_c1", dumps["cm_d1"], "/c", ["before.txt"])
+    _, restored = same_on_board("cm_r1", dumps["cm_d1"], "/r",
+                                ["before.txt"], ANSWERS["yes.txt"])
+    check(rc("cm_r1") == "0" and rc("cm_c2") == "0",
+          "/r answered y: exit 0; /c then exit 0")
+    same_on_board("cm_c2", restored, "/c", ["before.txt"])
+
+    # The jumper: 0x10-0x7F cleared, then restored from the file.
+    cleared = dumps["cm_d2"]
+    left = ["%02X=%02X" % (i, cleared[i]) for i in range(0x10, 0x80)
+            if cleared[i] and i not in (0x32, 0x37)]
+    check(not left, "0x10-0x7F cleared through the ports (the century "
+          "0x32/0x37 aside), the nvram driver reads them", " ".join(left))
+    same_on_board("cm_r2", cleared, "/r", ["before.txt"], ANSWERS["yes.txt"])
+    wrong = ["%02X: %02X, saved %02X" % (i, ports[i], kept[i])
+             for i in range(0x10, 0x80) if i != 0x32 and ports[i] != kept[i]]
+    check(rc("cm_r2") == "0" and not wrong,
+          "after the clear, /r: exit 0, 0x10-0x7F read through the ports "
+          "are the file's (0x32 aside)", "; ".join(wrong))
+    total = sum(ports[0x10:0x2E])
+    check(ports[0x2E] << 8 | ports[0x2F] == total,
+          "after the restore the standard checksum 0x2E/0x2F is right: "
+          "%02X %02X" % (ports[0x2E], ports[0x2F]),
+          "the sum of 0x10-0x2D is %04X" % total)
+    setup = ports[0x3E:0x40]
+    check(setup == kept[0x3E:0x40],
+          "after the restore the setup checksum 0x3E/0x3F is the file's: "
+          "%02X %02X" % tuple(setup))
+    check(rc("cm_c3") == "0", "/c after the restore: exit 0")
+    # QEMU keeps the century in both 0x32 and 0x37: the clear set it back,
+    # the restore of 0x37 forward. The board's CMOS is what the ports read.
+    same_on_board("cm_c3", ports, "/c", ["before.txt"])
+
+
 def check_nvram_driver(out, cmos):
     """k7tune before the nvram module is loaded, and while the standard
     checksum is still as SeaBIOS leaves it."""
@@ -303,9 +415,14 @@ def main():
             return 1
         print("guest test: SKIPPED (install them, as .ci/run does, to run it)")
         return SKIP
-    if not is_static(args.static):
-        print("guest test: %s is not statically linked" % args.static)
-        return 1
+    # k7cmos is built beside k7tune in both builds.
+    static_k7cmos = os.path.join(os.path.dirname(args.static), "k7cmos")
+    host_k7cmos = os.path.join(os.path.dirname(args.host), "k7cmos")
+    for program in [args.static, static_k7cmos]:
+        if not is_static(program):
+            print("guest test: %s is missing or not statically linked"
+                  % program)
+            return 1
 
     module = nvram_module(kernel)
     if module is None:
@@ -317,7 +434,8 @@ def main():
     work = tempfile.mkdtemp(prefix="k7tune-guest-")
     initramfs = os.path.join(work, "initramfs.cpio")
     with open(initramfs, "wb") as f:
-        f.write(make_initramfs(busybox, args.static, ANSWERS, module))
+        f.write(make_initramfs(busybox, args.static, ANSWERS, module,
+                               k7cmos=static_k7cmos))
     out, log = boot(qemu, kernel, initramfs, work, args.timeout)
     booted = time.monotonic() - started
     print("guest test: boot and cases took %.1f s" % booted)
@@ -328,6 +446,7 @@ def main():
         return 1
     check_results(out, args.host, work)
     check_closed_handles(out, args.host, work)
+    check_k7cmos(out, args.host, host_k7cmos, work)
     total = time.monotonic() - started
     print("guest: %d passed, %d failed" % (len(passes), len(failures)))
     if failures:
