@@ -5,7 +5,7 @@
 #include "../src/console/console.h"
 #include "../src/console/program_dir.h"
 #include "../src/machine/bios_version.h"
-#include "../src/k7tune/fsb_settings.h"
+#include "../src/tables/fsb_preset.h"
 #include "../src/tables/table_file.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"

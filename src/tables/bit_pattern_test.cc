@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../k7tune/fsb_settings.h"
+#include "fsb_preset.h"
 
 namespace {
 
