@@ -7,6 +7,7 @@
 #include "../os/os.h"
 
 Text Line;
+Word TableLineNumber;
 
 namespace {
 // Large blocks: the section may stand at the end of a table of megabytes.
@@ -53,6 +54,9 @@ void FindBiosSection() {
 
 void ReadTableLine() {
   ReadLineInto(tableFile, Line);
+  ++TableLineNumber;
 }
+
+bool TableAtEnd() { return AtEnd(tableFile); }
 
 void CloseBoardTable() { OsCloseFile(tableFile.file); }

@@ -6,6 +6,9 @@
 #include "../base/text.h"
 
 extern Text Line;
+// The lines read so far (Line's number from 1), from where it was last set
+// to 0.
+extern Word TableLineNumber;
 
 // Opens ProgramDir + name for reading; false after the line
 // "<name> is missing!" when that fails.
@@ -20,6 +23,8 @@ bool SearchBiosSection();
 void FindBiosSection();
 // The next line into Line; empty at the end, however often called.
 void ReadTableLine();
+// Nothing more to read: a Ctrl-Z or the end of the file is next.
+bool TableAtEnd();
 void CloseBoardTable();
 
 #endif
