@@ -18,9 +18,9 @@ void CheckPreset(const std::string& line, const Byte current[3],
                  const FsbPreset& preset) {
   ReferencePreset expected = DecodeReferencePreset(line, current);
   REQUIRE(std::string(preset.Name, preset.NameLength) == expected.name, line);
-  REQUIRE(preset.Cmos70 == expected.bytes[0], line);
-  REQUIRE(preset.Cmos71 == expected.bytes[1], line);
-  REQUIRE(preset.Cmos72 == expected.bytes[2], line);
+  REQUIRE(preset.Cmos[0] == expected.bytes[0], line);
+  REQUIRE(preset.Cmos[1] == expected.bytes[1], line);
+  REQUIRE(preset.Cmos[2] == expected.bytes[2], line);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ void CheckFsbTable() {
     WriteChars(number, 3);
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
-    const Byte* values = &preset.Cmos70;
+    const Byte* values = preset.Cmos;
     for (int i = 0; i < 3; ++i) {
       WriteString(" 7");
       char digit = static_cast<char>('0' + i);
@@ -163,8 +163,7 @@ void CheckFsbTable() {
   // Each preset against the first earlier one that writes the same.
   for (int m = 1; m < present; ++m)
     for (int n = 0; n < m; ++n)
-      if (__builtin_memcmp(&FsbPresetTable[n].Cmos70,
-                           &FsbPresetTable[m].Cmos70, 3) == 0) {
+      if (IsInForce(FsbPresetTable[m], FsbPresetTable[n].Cmos)) {
         WriteTwoLines(headerLine + 1 + n, headerLine + 1 + m,
                       " write the same bytes");
         break;

@@ -54,10 +54,7 @@ void RunFsbSettings() {
   WriteChars(chosen.Name, chosen.NameLength);
   WriteLineEnd();
 
-  static Byte values[3];  // static: shorter to address under -m16
-  values[0] = chosen.Cmos70;
-  values[1] = chosen.Cmos71;
-  values[2] = chosen.Cmos72;
+  const Byte* values = chosen.Cmos;
   CmosChecksum = ReadCmosChecksum();
   for (int i = 0; i < 3; ++i) {
     SubtractFromChecksum(current[i]);

@@ -9,17 +9,14 @@ void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
   NextWord(line, word);
   preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
   for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
-  NextWord(line, word);
-  preset.Cmos70 = ApplyBitPattern(current[0], word);
-  NextWord(line, word);
-  preset.Cmos71 = ApplyBitPattern(current[1], word);
   // A line that ends after the 0x71 pattern leaves an empty pattern for
   // 0x72, which keeps every bit of it.
-  NextWord(line, word);
-  preset.Cmos72 = ApplyBitPattern(current[2], word);
+  for (int i = 0; i < 3; ++i) {
+    NextWord(line, word);
+    preset.Cmos[i] = ApplyBitPattern(current[i], word);
+  }
 }
 
 bool IsInForce(const FsbPreset& preset, const Byte current[3]) {
-  return preset.Cmos70 == current[0] && preset.Cmos71 == current[1] &&
-         preset.Cmos72 == current[2];
+  return __builtin_memcmp(preset.Cmos, current, 3) == 0;
 }

@@ -12,16 +12,15 @@ const Byte kFsbFirstIndex = 0x70;
 struct FsbPreset {
   char Name[kPresetNameMax];
   int NameLength;
-  Byte Cmos70;
-  Byte Cmos71;
-  Byte Cmos72;
+  Byte Cmos[3];  // the values for 0x70, 0x71, 0x72
 };
 
 extern FsbPreset FsbPresetTable[kFsbPresets];
 
 // Turns one preset line into a preset, the patterns applied to current.
 void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset);
-// The preset writes back the bytes as they are: it is the one in force.
+// The preset makes exactly these three bytes; with the bytes now, it is the
+// one in force.
 bool IsInForce(const FsbPreset& preset, const Byte current[3]);
 
 #endif
