@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Prints K7TUNE.COM's size and the INT 21h calls of /i and /m in DOSBox.
+"""Prints the sizes of K7TUNE.COM and K7CMOS.COM and the INT 21h calls of
+k7tune /i and /m and of k7cmos /s and /r in DOSBox.
 
-The counts come from K7COUNT.COM, the same program built to count its
-INT 21h calls (the closing 4Ch included) and to print the count as a last
-line. Runs /i (answer 3) and /m on the sample tables, and /i once more on
-an fsball.txt padded with comment lines to 4 KiB before its sections.
-Builds the dos preset first. A benchmark, not a test: it checks nothing.
+The counts come from K7COUNT.COM and K7CCOUNT.COM, the same programs built
+to count their INT 21h calls (the closing 4Ch included) and to print the
+count as a last line. Runs /i (answer 3) and /m on the sample tables, /i
+once more on an fsball.txt padded with comment lines to 4 KiB before its
+sections, then k7cmos /s, one byte changed, and /r answered y. Builds the
+dos preset first. A benchmark, not a test: it checks nothing.
 """
 import os
 import re
@@ -24,10 +26,12 @@ def main():
     subprocess.run(["cmake", "--preset", "dos"], cwd=SOURCE, check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "dos", "--target",
-                    "k7tune_dos", "k7tune_dos_counting"], cwd=SOURCE,
-                   check=True, stdout=subprocess.DEVNULL)
-    size = os.path.getsize(os.path.join(BUILD, "K7TUNE.COM"))
-    print(f"K7TUNE.COM: {size} bytes (goal: at most 6144)")
+                    "k7tune_dos", "k7tune_dos_counting", "k7cmos_dos",
+                    "k7cmos_dos_counting", "k7tune_dos_test_helpers"],
+                   cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
+    for image in ("K7TUNE.COM", "K7CMOS.COM"):
+        size = os.path.getsize(os.path.join(BUILD, image))
+        print(f"{image}: {size} bytes (goal: at most 6144)")
 
     with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
         fsball = f.read()
@@ -52,12 +56,29 @@ def main():
                 f.write(answers)
             lines += [f"cd \\R{n}",
                       f"C:\\R{n}\\K7COUNT.COM {mode} < ANS.TXT > OUT.TXT"]
+        # k7cmos: a save, then a restore of the one byte changed since.
+        folder = os.path.join(root, "C")
+        os.mkdir(folder)
+        shutil.copy(os.path.join(BUILD, "K7CCOUNT.COM"), folder)
+        shutil.copy(os.path.join(BUILD, "tests", "dos", "helpers",
+                                 "CMOSSET.COM"), folder)
+        with open(os.path.join(folder, "Y.TXT"), "wb") as f:
+            f.write(b"y\r\n")
+        lines += [r"cd \C", r"C:\C\K7CCOUNT.COM /s SAVE.TXT > S.TXT",
+                  r"C:\C\CMOSSET.COM 30 05",
+                  r"C:\C\K7CCOUNT.COM /r SAVE.TXT < Y.TXT > R.TXT"]
         dosbox.run_session(root, lines)
-        for n, (mode, what, _, _, _) in enumerate(runs):
-            with open(os.path.join(root, f"R{n}", "OUT.TXT"), "rb") as f:
+        outputs = [(os.path.join(f"R{n}", "OUT.TXT"), f"{mode} on the {what}")
+                   for n, (mode, what, _, _, _) in enumerate(runs)]
+        outputs += [(os.path.join("C", "S.TXT"), "k7cmos /s"),
+                    (os.path.join("C", "R.TXT"),
+                     "k7cmos /r of one register changed (0x30, also seen "
+                     "at 0x70), answered y")]
+        for path, what in outputs:
+            with open(os.path.join(root, path), "rb") as f:
                 m = re.search(rb"INT 21h calls: (\d+)\r\n$", f.read())
             count = int(m.group(1)) if m else "?"
-            print(f"INT 21h calls, {mode} on the {what}: {count}")
+            print(f"INT 21h calls, {what}: {count}")
     finally:
         shutil.rmtree(root)
 

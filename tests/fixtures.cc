@@ -86,3 +86,42 @@ std::string Changed(std::initializer_list<std::pair<int, int>> bytes) {
   for (const auto& b : bytes) cmos[b.first] = static_cast<char>(b.second);
   return cmos;
 }
+
+const std::string kCmosTitle =
+    "k7cmos v" K7TUNE_VERSION
+    " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n";
+const std::string kCmosUsage =
+    "\r\n"
+    "  /s FILE         - save CMOS to FILE\r\n"
+    "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
+    "  /r FILE         - restore CMOS from FILE\r\n"
+    "  /t              - check fsball.txt and memall.txt on this board\r\n";
+
+std::string Reads(const std::string& cmos, int first, int last, int skip) {
+  std::string reads;
+  for (int i = first; i <= last; ++i) {
+    if (i == skip) continue;
+    char line[16];
+    snprintf(line, sizeof line, "R %02X %02X\n", i,
+             static_cast<unsigned char>(cmos[i]));
+    reads += line;
+  }
+  return reads;
+}
+
+std::string SavedDump(const std::string& cmos, const std::string& version) {
+  std::string text = "Bios version: " + version +
+                     "\r\n\nCMOS dump\r\n     "
+                     "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n" +
+                     std::string(52, '-');
+  for (int i = 0; i < 128; ++i) {
+    char cell[8];
+    if (i % 16 == 0) {
+      snprintf(cell, sizeof cell, "\r\n%02X - ", i);
+      text += cell;
+    }
+    snprintf(cell, sizeof cell, "%02X ", static_cast<unsigned char>(cmos[i]));
+    text += cell;
+  }
+  return text + "\r\n";
+}

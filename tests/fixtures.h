@@ -4,6 +4,7 @@
 #define K7TUNE_TESTS_FIXTURES_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -21,10 +22,18 @@ extern const char kFsbPrompt[];
 extern const std::string kMemTable;
 extern const std::string kMemPrompts[];
 extern const std::string kAllPrompts;  // the four, as one text
+extern const std::string kCmosTitle;  // k7cmos's first line
+extern const std::string kCmosUsage;
 std::string StartCmos();
 // StartCmos() with the given index/value pairs changed.
 std::string Changed(std::initializer_list<std::pair<int, int>> bytes);
 std::string Lines(const std::vector<std::string>& lines);
+// The lines "R II VV" of the trace for reading first..last of cmos, but
+// the index skip (-1 for none).
+std::string Reads(const std::string& cmos, int first, int last, int skip = -1);
+// What k7cmos /s writes for a board with these bytes and version.
+std::string SavedDump(const std::string& cmos,
+                      const std::string& version = "020517");
 std::set<std::string> Listing(const std::string& dir);
 
 class K7tune : public testing::Test {
@@ -36,6 +45,28 @@ class K7tune : public testing::Test {
     box.WriteBoard(StartCmos(), Firmware("05/17/02"));
   }
   Sandbox box;
+};
+
+// k7tune and k7cmos side by side, k7cmos the one run unless told.
+class K7cmos : public K7tune {
+ protected:
+  void SetUp() override {
+    K7tune::SetUp();
+    box.InstallProgram("k7tune");
+    box.InstallProgram("k7cmos", K7CMOS_PROGRAM);
+  }
+  Outcome RunTune(const std::vector<std::string>& args,
+                  const std::string& input) {
+    box.programName = "k7tune";
+    Outcome o = box.Run(args, input);
+    box.programName = "k7cmos";
+    return o;
+  }
+  Outcome RunFresh(const std::vector<std::string>& args,
+                   const std::string& input) {
+    unlink(box.tracePath().c_str());
+    return box.Run(args, input);
+  }
 };
 
 #endif

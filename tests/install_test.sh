@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix and runs the installed program through
-# its bin/ link on a simulated board: it must find the tables beside its
-# real file in libexec/k7tune.
+# Installs into a temporary prefix and runs the installed programs through
+# their bin/ links on a simulated board: k7tune must find the tables beside
+# its real file in libexec/k7tune.
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -10,8 +10,12 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 
-[ -L "$tmp/prefix/bin/k7tune" ]
-for f in libexec/k7tune/k7tune libexec/k7tune/fsball.txt \
+for program in k7tune k7cmos; do
+  [ -L "$tmp/prefix/bin/$program" ] || { echo "no link: bin/$program"; exit 1; }
+  [ "$(readlink "$tmp/prefix/bin/$program")" = "../libexec/k7tune/$program" ] ||
+    { echo "bin/$program points elsewhere"; exit 1; }
+done
+for f in libexec/k7tune/k7tune libexec/k7tune/k7cmos libexec/k7tune/fsball.txt \
          libexec/k7tune/memall.txt libexec/k7tune/gpl.txt \
          share/man/man8/k7tune.8 share/doc/k7tune/README.md \
          share/doc/k7tune/tables.txt share/doc/k7tune/gpl.txt; do
@@ -32,6 +36,14 @@ expected=$( { printf '%s\r\n' \
     "8. 140MHz" "9. 150MHz"
   printf 'Set FSB(0=none): Exiting..\r\n'; } | od -An -c)
 [ "$actual" = "$expected" ] || { echo "installed program's output differs"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
+
+# k7cmos saves the board and finds nothing changed.
+K7TUNE_BOARD="$tmp/board" "$tmp/prefix/bin/k7cmos" /s save.txt >/dev/null
+actual=$(K7TUNE_BOARD="$tmp/board" "$tmp/prefix/bin/k7cmos" /c save.txt | od -An -c)
+expected=$(printf '%s\r\n' \
+  "k7cmos v$version saves, compares and restores CMOS (ECS K7S5A boards only)" \
+  "No byte of 0x0E-0x7F differs." | od -An -c)
+[ "$actual" = "$expected" ] || { echo "installed k7cmos's output differs"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 
 # The manual renders.
 MANWIDTH=80 man -l "$tmp/prefix/share/man/man8/k7tune.8" > "$tmp/man.txt" 2>"$tmp/man.err"

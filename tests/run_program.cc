@@ -45,10 +45,11 @@ Sandbox::~Sandbox() {
   }
 }
 
-void Sandbox::InstallProgram(const std::string& name) {
+void Sandbox::InstallProgram(const std::string& name,
+                             const std::string& from) {
   programName = name;
   std::string target = programDir() + "/" + name;
-  WriteFile(target, ReadFile(K7TUNE_PROGRAM));
+  WriteFile(target, ReadFile(from.empty() ? K7TUNE_PROGRAM : from));
   chmod(target.c_str(), 0755);
 }
 

@@ -30,8 +30,10 @@ class Sandbox {
   std::string boardDir() const { return root_ + "/board"; }
   std::string tracePath() const { return root_ + "/trace"; }
 
-  // Installs the program under a name, with the given tables beside it.
-  void InstallProgram(const std::string& name = "k7tune");
+  // Installs the program under a name, with the given tables beside it;
+  // from names the built program to copy (k7tune when empty).
+  void InstallProgram(const std::string& name = "k7tune",
+                      const std::string& from = "");
   void InstallTable(const std::string& name, const std::string& content);
   void WriteBoard(const std::string& cmos, const std::string& firmware);
 

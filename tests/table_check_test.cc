@@ -1,8 +1,6 @@
 // k7cmos /t on simulated boards: the whole report and exit code for each
 // table, CMOS untouched, and every byte it predicts written by k7tune
 // itself when given that preset or those answers on the same board.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -12,15 +10,10 @@
 #include "../src/testing/case_name.h"
 #include "fixtures.h"
 #include "run_program.h"
-#include "version.h"
 
 namespace {
 
 const char kMissing[] = "(missing)";
-
-const std::string kCheckHead =
-    "k7cmos v" K7TUNE_VERSION
-    " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n";
 
 std::string Crlf(const std::string& lines) {
   std::string s;
@@ -277,9 +270,7 @@ class TableCheck : public testing::TestWithParam<CheckCase> {
  protected:
   void SetUp() override {
     box.InstallProgram();
-    std::string k7cmos = box.programDir() + "/k7cmos";
-    WriteFile(k7cmos, ReadFile(K7CMOS_PROGRAM));
-    chmod(k7cmos.c_str(), 0755);
+    box.InstallProgram("k7cmos", K7CMOS_PROGRAM);
   }
   Outcome RunK7tune(const std::string& mode, const std::string& input) {
     box.WriteBoard(StartCmos(), Firmware(GetParam().stamp));
@@ -301,7 +292,7 @@ TEST_P(TableCheck, ReportsWhatK7tuneWouldDo) {
   std::string stamp = c.stamp;
   std::string version =
       stamp.substr(6, 2) + stamp.substr(0, 2) + stamp.substr(3, 2);
-  EXPECT_EQ(o.out, kCheckHead + "Bios version: " + version + "\r\n" + c.report);
+  EXPECT_EQ(o.out, kCmosTitle + "Bios version: " + version + "\r\n" + c.report);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.exitCode, c.exitCode);
   EXPECT_EQ(box.Cmos(), StartCmos());

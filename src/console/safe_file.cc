@@ -2,30 +2,13 @@
 
 #include "console.h"
 
-namespace {
-
-bool Fail(const char* target, const char* reason, const char* kept) {
-  WriteString("Could not write ");
-  WriteString(target);
-  WriteString(": ");
-  WriteString(reason);
-  if (kept != nullptr) {
-    WriteString("; the image is saved as ");
-    WriteString(kept);
-  }
-  WriteLineEnd();
-  return false;
-}
-
-}  // namespace
-
-bool WriteFileSafely(const char* to, Text& tempName,
-                     bool (*write)(OsFile file)) {
+const char* WriteFileSafely(const char* target, Text& tempName,
+                            bool (*write)(OsFile file)) {
   // Output that cannot be written ends the run here, before the target or a
   // temporary file has been touched.
   FlushOutput();
-  OsFile file = OsCreateTempFile(to, tempName);
-  if (file == kNoFile) return Fail(to, OsErrorText(), nullptr);
+  OsFile file = OsCreateTempFile(target, tempName);
+  if (file == kNoFile) return OsErrorText();
   const char* temp = CString(tempName);
   // On DOS a break can come inside any of the calls below.
   RemoveOnBreak(temp, file);
@@ -41,12 +24,11 @@ bool WriteFileSafely(const char* to, Text& tempName,
   // deletes the target before it renames, and a break between the two must
   // not take the new file as well.
   RemoveOnBreak(nullptr, file);
-  if (ok && !OsReplaceFile(temp, to)) {
+  if (ok && !OsReplaceFile(temp, target)) {
     ok = false;
     reason = OsErrorText();
   }
-  if (ok) return true;
-  if (OsReplaceLeftOnlyFrom) return Fail(to, reason, temp);
-  OsRemoveFile(temp);
-  return Fail(to, reason, nullptr);
+  if (ok) return nullptr;
+  if (!OsReplaceLeftOnlyFrom) OsRemoveFile(temp);
+  return reason;
 }

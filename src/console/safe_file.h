@@ -7,14 +7,15 @@
 #include "../base/text.h"
 #include "../os/os.h"
 
-// Has write fill a new file (false when a write failed, with the system's
-// reason still at hand), then puts it in target's place. A break meanwhile
-// removes the new file. On failure a line "Could not write TARGET: reason"
-// says why and the result is false; where the replace removed the old
-// target and then failed, the line names the new file, which is kept.
-// temp holds target's directory part on entry (DirectoryOf; empty for the
-// current directory) and the new file's name after.
-bool WriteFileSafely(const char* target, Text& temp,
-                     bool (*write)(OsFile file));
+// Has write fill a new file beside target (false when a write failed,
+// with the system's reason still at hand), then puts it in target's place;
+// a break meanwhile removes the new file. temp holds target's directory
+// part on entry (DirectoryOf; empty for the current directory) and the new
+// file's name after. Returns null when done, else why not: then the new
+// file is removed, unless the replace had removed the old target before it
+// failed, which leaves the new file as the only copy: it stays, and
+// OsReplaceLeftOnlyFrom says so.
+const char* WriteFileSafely(const char* target, Text& temp,
+                            bool (*write)(OsFile file));
 
 #endif

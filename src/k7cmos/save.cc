@@ -17,6 +17,7 @@ Byte saved[kOutputHeld];
 int savedCount;
 Byte readBack[512];
 
+// Nothing is held as it starts: WriteFileSafely has passed it on.
 bool WriteSave(OsFile file) {
   WriteString("Bios version: ");
   WriteChars(BiosVersion, kBiosVersionLength);
@@ -59,7 +60,20 @@ void RunSave(Text& path) {
   static Text temp;  // static: shorter to address under -m16
   DirectoryOf(path, temp);
   const char* name = CString(path);
-  if (!WriteFileSafely(name, temp, WriteSave)) EndRun(kExitFailure);
+  const char* reason = WriteFileSafely(name, temp, WriteSave);
+  if (reason != nullptr) {
+    WriteString("Could not write ");
+    WriteString(name);
+    WriteString(": ");
+    WriteString(reason);
+    // The new file is all that is left of the old one: it stays, and the
+    // line says where.
+    if (OsReplaceLeftOnlyFrom) {
+      WriteString("; the dump is saved as ");
+      WriteString(temp.chars);
+    }
+    Fatal("");
+  }
   CheckSaved(name);
   WriteString("Saved 128 bytes of CMOS to ");
   WriteString(name);

@@ -33,11 +33,12 @@ CHANGES = {
             BANNER + PICKING_FSB + presets(1) + FSB_PROMPT +
             dos_lines("Seting FSB to 110MHz") + CONFIRM,
             {**START, 0x30: 0x02, 0x3F: 0x02}),
-    # xxAAxBBxCCxxxxDD on 003C with 3, 5, 2.5, 1 gives 04BD; the checksum
-    # 0000 - 00 - 3C + 04 + BD = 0085. 7 bits of each stay.
-    "MEM": ("/m", b"3\r\n5\r\n2.5\r\n1\r\n\r\n",
+    # xxAAxBBxCCxxxxDD on 003C with 3, 5, 2, 1 gives 047D; the checksum
+    # 0000 - 00 - 3C + 04 + 7D = 0045. No value has bit 7 set, which
+    # DOSBox's CMOS would drop and /m's read-back then report.
+    "MEM": ("/m", b"3\r\n5\r\n2\r\n1\r\n\r\n",
             BANNER + PICKING_MEM + b"".join(MEM_PROMPTS) + CONFIRM,
-            {**START, 0x17: 0x04, 0x18: 0x3D, 0x3F: 0x05}),
+            {**START, 0x17: 0x04, 0x18: 0x7D, 0x3F: 0x45}),
 }
 
 root = None

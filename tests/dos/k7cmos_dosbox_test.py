@@ -1,0 +1,212 @@
+"""K7CMOS.COM end to end in DOSBox, in one session: save, change with
+K7TUNE /i, compare, restore, compare again, and /c on two files, with each
+errorlevel caught by IF ERRORLEVEL.
+
+DOSBox's CMOS has 64 registers, so 40h-7Fh show 00h-3Fh again, and 40h-4Dh
+are the running clock: the lines of those bytes come and go with the time
+and are set apart before the outputs are compared whole."""
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+import dosbox
+from dosbox import dos_lines
+
+BUILD = os.environ["K7TUNE_DOS_BUILD"]
+TITLE = dos_lines(
+    "k7cmos v" + os.environ["K7TUNE_VERSION"]
+    + " saves, compares and restores CMOS (ECS K7S5A boards only)")
+USAGE = dos_lines(
+    "",
+    "  /s FILE         - save CMOS to FILE",
+    "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2",
+    "  /r FILE         - restore CMOS from FILE",
+    "  /t              - check fsball.txt and memall.txt on this board")
+HEADER = dos_lines("index  old -> new  bits 7..0            pattern")
+# K7TUNE /i with preset 3 (110MHz, 0xx00010) on DOSBox's 30h = 00: 30h
+# becomes 02 and the checksum 3Fh rises by 2; 70h and 7Fh show the same.
+CHANGE = [
+    "0x30   00 -> 02   00000000 -> 00000010  xxxxxx1x",
+    "0x3F   00 -> 02   00000000 -> 00000010  xxxxxx1x  checksum",
+    "0x70   00 -> 02   00000000 -> 00000010  xxxxxx1x",
+    "0x7F   00 -> 02   00000000 -> 00000010  xxxxxx1x",
+]
+BACK = [
+    "0x30   02 -> 00   00000010 -> 00000000  xxxxxx0x",
+    "0x3F   02 -> 00   00000010 -> 00000000  xxxxxx0x  checksum",
+    "0x70   02 -> 00   00000010 -> 00000000  xxxxxx0x",
+    "0x7F   02 -> 00   00000010 -> 00000000  xxxxxx0x",
+]
+SAME = dos_lines("No byte of 0x0E-0x7F differs.")
+
+# Each run: its output file, the command line and its input file.
+RUNS = [
+    ("S", r"C:\RT\K7CMOS.COM /s SAVE.TXT", None),
+    ("I", r"C:\RT\K7TUNE.COM /i", "ANS.TXT"),
+    ("S2", r"C:\RT\K7CMOS.COM /s CHANGED.TXT", None),
+    ("C1", r"C:\RT\K7CMOS.COM /c SAVE.TXT", None),
+    ("R", r"C:\RT\K7CMOS.COM /r SAVE.TXT", "Y.TXT"),
+    ("C2", r"C:\RT\K7CMOS.COM /c SAVE.TXT", None),
+    ("C3", r"C:\RT\K7CMOS.COM /c SAVE.TXT CHANGED.TXT", None),
+    ("C4", r"C:\RT\K7CMOS.COM /c CHANGED.TXT CHANGED.TXT", None),
+    ("C5", r"C:\RT\K7CMOS.COM /c SAVE.TXT NONE.TXT", None),
+    ("C6", r"C:\RT\K7CMOS.COM /c CUT.TXT", None),
+    ("V", r"C:\RT\K7CMOS.COM /r OTHER.TXT", "Y.TXT"),
+    ("SUB", r"C:\RT\K7CMOS.COM /s C:\RT\SUB\SAVE.TXT", None),
+    ("U0", r"C:\RT\K7CMOS.COM", None),
+    ("U1", r"C:\RT\K7CMOS.COM /x", None),
+    ("D", r"C:\RT\K7TUNE.COM /d", None),
+]
+# A dump of another board's firmware, and one cut short.
+OTHER = b"Bios version: 020517\r\n" + b"".join(
+    b"%X0 - " % row + b"00 " * 16 + b"\r\n" for row in range(8))
+CUT = OTHER[:-30]
+
+root = None
+out = {}
+levels = []
+
+
+def setUpModule():
+    global root
+    root = tempfile.mkdtemp(prefix="k7cmos")
+    folder = os.path.join(root, "RT")
+    os.makedirs(os.path.join(folder, "SUB"))
+    for file in ("K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
+        shutil.copy(os.path.join(BUILD, file), folder)
+    for name, data in (("ANS.TXT", b"3\r\n\r\n"), ("Y.TXT", b"y\r\n"),
+                       ("OTHER.TXT", OTHER), ("CUT.TXT", CUT)):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    lines = [r"cd \RT"]
+    for name, command, given in RUNS:
+        lines += [command + (" < " + given if given else "") + " > %s.TXT" % name,
+                  r"call C:\EL.BAT C:\RT"]
+    dosbox.run_session(root, lines)
+    for name, _, _ in RUNS:
+        with open(os.path.join(folder, name + ".TXT"), "rb") as f:
+            out[name] = f.read()
+    levels.extend(dosbox.errorlevels(folder))
+
+
+def tearDownModule():
+    if root and not os.environ.get("K7TUNE_KEEP"):
+        shutil.rmtree(root)
+
+
+def level(name):
+    return levels[[n for n, _, _ in RUNS].index(name)]
+
+
+def split_clock(text):
+    """The text with the change lines of clock bytes taken out, and those."""
+    kept, clock = [], []
+    for line in text.split(b"\r\n"):
+        m = re.match(rb"0x([0-9A-F]{2})(?:   |: )", line)
+        if m and dosbox.clock_register(int(m.group(1), 16)):
+            clock.append(line)
+        else:
+            kept.append(line)
+    return b"\r\n".join(kept), clock
+
+
+def read(name):
+    with open(os.path.join(root, "RT", name), "rb") as f:
+        return f.read()
+
+
+class K7cmosInDosbox(unittest.TestCase):
+    def test_every_run_left_its_errorlevel(self):
+        self.assertEqual(len(levels), len(RUNS))
+
+    def test_save_writes_the_version_and_the_dump(self):
+        self.assertEqual(out["S"], TITLE + dos_lines(
+            "Saved 128 bytes of CMOS to SAVE.TXT."))
+        self.assertEqual(level("S"), 0)
+        saved = read("SAVE.TXT")
+        self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
+        cmos = dosbox.parse_dump(saved[22:])
+        self.assertIsNotNone(cmos)
+        # 64 registers: the upper half repeats the lower.
+        self.assertEqual(cmos[0x0E:0x40], cmos[0x4E:0x80])
+        self.assertEqual(cmos[0x30], 0x00)
+
+    def test_compare_shows_exactly_the_change(self):
+        text, _ = split_clock(out["C1"])
+        self.assertEqual(text, TITLE + HEADER + dos_lines(*CHANGE))
+        self.assertEqual(level("C1"), 1)
+
+    def test_restore_writes_the_change_back(self):
+        text, clock = split_clock(out["R"])
+        count = len(BACK) + len([l for l in clock if b" -> " in l])
+        prompt = b"Write these %d bytes? (y/n): " % count
+        self.assertEqual(text.split(prompt)[0], TITLE + HEADER + dos_lines(*BACK))
+        after = text.split(prompt)[1]
+        # The clock runs on: a written clock byte may read back otherwise,
+        # and then only that one is named.
+        wrote = [l for l in clock if b": wrote " in l]
+        if wrote:
+            self.assertEqual(after, b"")
+            self.assertEqual(level("R"), 1)
+        else:
+            self.assertEqual(after, dos_lines(
+                "Restored %d bytes; CMOS now matches SAVE.TXT." % count))
+            self.assertEqual(level("R"), 0)
+        # The dump after it: SAVE.TXT's but for the clock.
+        saved = dosbox.parse_dump(read("SAVE.TXT")[22:])
+        now = dosbox.parse_dump(out["D"])
+        self.assertIsNotNone(now)
+        self.assertEqual(
+            {i: now[i] for i in range(128) if not dosbox.clock_register(i)},
+            {i: saved[i] for i in range(128) if not dosbox.clock_register(i)})
+
+    def test_compare_after_the_restore_shows_none(self):
+        text, clock = split_clock(out["C2"])
+        self.assertEqual(text, TITLE + (HEADER if clock else SAME))
+        self.assertEqual(level("C2"), 1 if clock else 0)
+
+    def test_compare_two_files(self):
+        text, _ = split_clock(out["C3"])
+        self.assertEqual(text, TITLE + HEADER + dos_lines(*CHANGE))
+        self.assertEqual(level("C3"), 1)
+        self.assertEqual(out["C4"], TITLE + SAME)
+        self.assertEqual(level("C4"), 0)
+        self.assertEqual(out["C5"], TITLE + dos_lines("NONE.TXT: file not found"))
+        self.assertEqual(level("C5"), 2)
+        self.assertEqual(out["C6"], TITLE + dos_lines("CUT.TXT: bad cell 07 in row 70"))
+        self.assertEqual(level("C6"), 2)
+
+    def test_restore_refuses_another_version(self):
+        self.assertEqual(out["V"], TITLE + dos_lines(
+            "Bios versions differ: 020517 in OTHER.TXT, 920101 on the board",
+            "Nothing written."))
+        self.assertEqual(level("V"), 1)
+
+    def test_save_into_another_directory(self):
+        self.assertEqual(out["SUB"], TITLE + dos_lines(
+            r"Saved 128 bytes of CMOS to C:\RT\SUB\SAVE.TXT."))
+        self.assertEqual(level("SUB"), 0)
+        self.assertEqual(os.listdir(os.path.join(root, "RT", "SUB")),
+                         ["SAVE.TXT"])
+        self.assertEqual(read(os.path.join("SUB", "SAVE.TXT"))[:22],
+                         b"Bios version: 920101\r\n")
+
+    def test_usage(self):
+        self.assertEqual(out["U0"], TITLE + USAGE)
+        self.assertEqual(level("U0"), 0)
+        self.assertEqual(out["U1"], TITLE + USAGE)
+        self.assertEqual(level("U1"), 1)
+
+    def test_no_file_is_left_behind(self):
+        names = set(os.listdir(os.path.join(root, "RT")))
+        expected = {"K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT",
+                    "ANS.TXT", "Y.TXT", "OTHER.TXT", "CUT.TXT", "SAVE.TXT",
+                    "CHANGED.TXT", "SUB", "EL.TXT"}
+        expected |= {name + ".TXT" for name, _, _ in RUNS}
+        self.assertEqual(names, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()

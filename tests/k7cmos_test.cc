@@ -1,0 +1,372 @@
+// k7cmos on simulated boards: whole outputs, exit codes, files written,
+// final CMOS bytes and the order of every CMOS access.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string kHeader = "index  old -> new  bits 7..0            pattern\r\n";
+const std::string kSame = "No byte of 0x0E-0x7F differs.\r\n";
+// Every byte /r compares: 0x10-0x7F but the century.
+std::string RestoreReads(const std::string& cmos) {
+  return Reads(cmos, 0x10, 0x7F, 0x32);
+}
+
+std::string Replaced(std::string text, const std::string& from,
+                     const std::string& to) {
+  size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << from;
+  else text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(K7cmos, UsageWithoutAKnownMode) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{}, 0},
+      {{"/x"}, 1},
+      {{"/S", "save.txt"}, 1},
+      {{"/s"}, 1},
+      {{"/r"}, 1},
+      {{"/c"}, 1},
+      {{"/s", "a.txt", "b.txt"}, 1},
+      {{"/r", "a.txt", "b.txt"}, 1},
+      {{"/c", "a.txt", "b.txt", "c.txt"}, 1},
+      {{"save.txt"}, 1},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFresh(c.args, "");
+    std::string where = c.args.empty() ? "none" : c.args[0];
+    EXPECT_EQ(o.out, kCmosTitle + kCmosUsage) << where;
+    EXPECT_EQ(o.err, "") << where;
+    EXPECT_EQ(o.exitCode, c.exitCode) << where;
+    EXPECT_EQ(box.Trace(), "") << where;
+  }
+  EXPECT_EQ(Listing(box.workDir()), std::set<std::string>());
+}
+
+// The saved block is the one k7tune /d shows, after the version line.
+TEST_F(K7cmos, SaveWritesTheVersionAndTheDumpBlock) {
+  const std::string dShows = RunTune({"/d"}, "").out.substr(kHead.size());
+  for (const std::string& before : {std::string(), std::string(70000, 'x')}) {
+    if (!before.empty()) WriteFile(box.workDir() + "/save.txt", before);
+    Outcome o = RunFresh({"/s", "save.txt"}, "");
+    EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to save.txt.\r\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(ReadFile(box.workDir() + "/save.txt"), SavedDump(StartCmos()));
+    EXPECT_EQ(ReadFile(box.workDir() + "/save.txt"),
+              "Bios version: 020517\r\n" + dShows);
+    EXPECT_EQ(box.Trace(), Reads(StartCmos(), 0x00, 0x7F));
+    EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"save.txt"});
+  }
+  EXPECT_EQ(box.Cmos(), StartCmos());
+}
+
+// The temporary file lies beside the target, so that it can be renamed.
+TEST_F(K7cmos, SaveIntoAnotherDirectoryLeavesNothingElse) {
+  mkdir((box.workDir() + "/sub").c_str(), 0755);
+  const std::string target = box.root() + "/board2/x";
+  mkdir((box.root() + "/board2").c_str(), 0755);
+  for (const std::string& path : {std::string("sub/save.txt"), target}) {
+    Outcome o = RunFresh({"/s", path}, "");
+    EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to " + path + ".\r\n");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(ReadFile(path[0] == '/' ? path : box.workDir() + "/" + path),
+              SavedDump(StartCmos()));
+  }
+  EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"sub"});
+  EXPECT_EQ(Listing(box.workDir() + "/sub"), std::set<std::string>{"save.txt"});
+  EXPECT_EQ(Listing(box.root() + "/board2"), std::set<std::string>{"x"});
+}
+
+TEST_F(K7cmos, SaveFailureLeavesTheOldFileAndNoOther) {
+  mkdir((box.workDir() + "/sub").c_str(), 0755);
+  // Created before CMOS is read; refused by the replace after it.
+  const struct {
+    std::string path;
+    std::string line;
+    bool readsCmos;
+  } cases[] = {
+      {"none/save.txt",
+       "Could not write none/save.txt: No such file or directory\r\n", false},
+      {"sub", "Could not write sub: Is a directory\r\n", true},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFresh({"/s", c.path}, "");
+    EXPECT_EQ(o.out, kCmosTitle + c.line) << c.path;
+    EXPECT_EQ(o.exitCode, 1) << c.path;
+    EXPECT_EQ(box.Trace(), c.readsCmos ? Reads(StartCmos(), 0x00, 0x7F) : "")
+        << c.path;
+    EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"sub"}) << c.path;
+  }
+  EXPECT_EQ(Listing(box.workDir() + "/sub"), std::set<std::string>());
+}
+
+TEST_F(K7cmos, SaveChangeCompareRestoreCompare) {
+  ASSERT_EQ(RunFresh({"/s", "save.txt"}, "").exitCode, 0);
+  // 100MHz: 0x70 bits 2 and 1 cleared, the checksum down by 6.
+  ASSERT_EQ(RunTune({"/i"}, "1\r\n\r\n").exitCode, 0);
+  const std::string changed = Changed({{0x70, 0x00}, {0x3F, 0x27}});
+  ASSERT_EQ(box.Cmos(), changed);
+
+  Outcome o = RunFresh({"/c", "save.txt"}, "");
+  EXPECT_EQ(o.out, kCmosTitle + kHeader +
+                       "0x3F   2D -> 27   00101101 -> 00100111  xxxx0x1x"
+                       "  checksum\r\n"
+                       "0x70   06 -> 00   00000110 -> 00000000  xxxxx00x\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Trace(), Reads(changed, 0x0E, 0x7F));
+
+  o = RunFresh({"/r", "save.txt"}, "y\r");
+  EXPECT_EQ(o.out, kCmosTitle + kHeader +
+                       "0x3F   27 -> 2D   00100111 -> 00101101  xxxx1x0x"
+                       "  checksum\r\n"
+                       "0x70   00 -> 06   00000000 -> 00000110  xxxxx11x\r\n"
+                       "Write these 2 bytes? (y/n): "
+                       "Restored 2 bytes; CMOS now matches save.txt.\r\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(box.Trace(), RestoreReads(changed) + "W 70 06\nW 3F 2D\n" +
+                             RestoreReads(StartCmos()));
+  EXPECT_EQ(box.Cmos(), StartCmos());
+
+  o = RunFresh({"/c", "save.txt"}, "");
+  EXPECT_EQ(o.out, kCmosTitle + kSame);
+  EXPECT_EQ(o.exitCode, 0);
+
+  o = RunFresh({"/r", "save.txt"}, "");
+  EXPECT_EQ(o.out, kCmosTitle + "CMOS already matches save.txt.\r\n");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(box.Trace(), RestoreReads(StartCmos()));
+}
+
+// The board after a change of everything /r may and may not write; the
+// file holds StartCmos().
+std::string Disturbed() {
+  return Changed({{0x0E, 0x99}, {0x0F, 0x05}, {0x10, 0x01}, {0x2E, 0x12},
+                  {0x2F, 0x34}, {0x32, 0x20}, {0x3E, 0x00}, {0x40, 0x55},
+                  {0x7F, 0x00}});
+}
+const std::string kDisturbedList =
+    kHeader +
+    "0x10   01 -> 00   00000001 -> 00000000  xxxxxxx0\r\n"
+    "0x2E   12 -> 00   00010010 -> 00000000  xxx0xx0x  checksum\r\n"
+    "0x2F   34 -> 00   00110100 -> 00000000  xx00x0xx  checksum\r\n"
+    "0x3E   00 -> 0C   00000000 -> 00001100  xxxx11xx  checksum\r\n"
+    "0x40   55 -> 00   01010101 -> 00000000  x0x0x0x0\r\n"
+    "0x7F   00 -> EE   00000000 -> 11101110  111x111x\r\n"
+    "Write these 6 bytes? (y/n): ";
+
+// Data bytes ascending, then the checksums; the status bytes and the
+// century stay as the board has them.
+TEST_F(K7cmos, RestoreWritesDataThenChecksumsOnly) {
+  WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
+  for (const std::string& answer : {"y\r", "Y\r\n", " y \r", "y"}) {
+    box.WriteBoard(Disturbed(), Firmware("05/17/02"));
+    Outcome o = RunFresh({"/r", "save.txt"}, answer);
+    EXPECT_EQ(o.out, kCmosTitle + kDisturbedList +
+                         "Restored 6 bytes; CMOS now matches save.txt.\r\n");
+    EXPECT_EQ(o.exitCode, 0);
+    const std::string restored =
+        Changed({{0x0E, 0x99}, {0x0F, 0x05}, {0x32, 0x20}});
+    EXPECT_EQ(box.Trace(), RestoreReads(Disturbed()) +
+                               "W 10 00\nW 40 00\nW 7F EE\n"
+                               "W 2E 00\nW 2F 00\nW 3E 0C\n" +
+                               RestoreReads(restored));
+    EXPECT_EQ(box.Cmos(), restored);
+  }
+}
+
+TEST_F(K7cmos, RestoreAnsweredOtherwiseWritesNothing) {
+  WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
+  box.WriteBoard(Disturbed(), Firmware("05/17/02"));
+  for (const std::string& answer :
+       {"n\r", "N\r", "", "\r", "yes\r", "y y\r", "Y n\r", "1\r", "j\r"}) {
+    Outcome o = RunFresh({"/r", "save.txt"}, answer);
+    EXPECT_EQ(o.out, kCmosTitle + kDisturbedList + "Nothing written.\r\n")
+        << answer;
+    EXPECT_EQ(o.exitCode, 0) << answer;
+    EXPECT_EQ(box.Trace(), RestoreReads(Disturbed())) << answer;
+  }
+  EXPECT_EQ(box.Cmos(), Disturbed());
+}
+
+// cmos.bin without write permission: the ports swallow the writes.
+TEST_F(K7cmos, RestoreThatDoesNotTakeNamesEachByte) {
+  WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
+  box.WriteBoard(Disturbed(), Firmware("05/17/02"));
+  chmod((box.boardDir() + "/cmos.bin").c_str(), 0444);
+  Outcome o = RunFresh({"/r", "save.txt"}, "y\r");
+  EXPECT_EQ(o.out, kCmosTitle + kDisturbedList +
+                       "0x10: wrote 00, reads 01\r\n"
+                       "0x2E: wrote 00, reads 12\r\n"
+                       "0x2F: wrote 00, reads 34\r\n"
+                       "0x3E: wrote 0C, reads 00\r\n"
+                       "0x40: wrote 00, reads 55\r\n"
+                       "0x7F: wrote EE, reads 00\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Cmos(), Disturbed());
+}
+
+TEST_F(K7cmos, RestoreRefusesAnotherVersion) {
+  const std::string saved = SavedDump(StartCmos());
+  const struct {
+    const char* name;
+    std::string file;
+    std::string line;
+  } cases[] = {
+      {"other", SavedDump(StartCmos(), "030101"),
+       "Bios versions differ: 030101 in save.txt, 020517 on the board\r\n"},
+      {"none", saved.substr(saved.find("\r\n") + 2),
+       "Bios versions differ: none in save.txt, 020517 on the board\r\n"},
+  };
+  box.WriteBoard(Disturbed(), Firmware("05/17/02"));
+  for (const auto& c : cases) {
+    WriteFile(box.workDir() + "/save.txt", c.file);
+    Outcome o = RunFresh({"/r", "save.txt"}, "y\r");
+    EXPECT_EQ(o.out, kCmosTitle + c.line + "Nothing written.\r\n") << c.name;
+    EXPECT_EQ(o.exitCode, 1) << c.name;
+    EXPECT_EQ(box.Trace(), "") << c.name;
+  }
+  EXPECT_EQ(box.Cmos(), Disturbed());
+}
+
+// What is wrong with the file, named before any CMOS access: exit 1 for
+// /r, 2 for /c (as cmp does).
+TEST_F(K7cmos, MalformedOrUnreadableFilesAreRefused) {
+  const std::string saved = SavedDump(StartCmos());
+  const std::string row30 = saved.substr(saved.find("30 - "), 55);
+  const std::string row20 = saved.substr(saved.find("20 - "), 55);
+  const struct {
+    const char* name;
+    std::string file;  // none written when empty
+    std::string reason;
+  } cases[] = {
+      {"missing", "", "No such file or directory"},
+      {"no_dump", "Bios version: 020517\r\nhello\r\n", "no CMOS dump in the file"},
+      {"row_missing", Replaced(saved, row30, ""), "row 30 missing"},
+      {"row_out_of_order", Replaced(saved, row30, row20), "row 20 out of order"},
+      {"bad_cell", Replaced(saved, "70 - 06", "70 - 0g"), "bad cell 00 in row 70"},
+      {"lower_case", Replaced(saved, "0C 2D", "0c 2D"), "bad cell 0E in row 30"},
+      {"short_row", Replaced(saved, "00 EE \r\n", "00 \r\n"),
+       "bad cell 0F in row 70"},
+      {"cut", saved.substr(0, saved.size() - 60), "bad cell 0F in row 60"},
+      {"too_large", std::string(65537 - saved.size(), '\n') + saved,
+       "larger than 64 KiB"},
+  };
+  box.WriteBoard(Disturbed(), Firmware("05/17/02"));
+  for (const auto& c : cases) {
+    unlink((box.workDir() + "/save.txt").c_str());
+    if (!c.file.empty()) WriteFile(box.workDir() + "/save.txt", c.file);
+    for (const char* mode : {"/r", "/c"}) {
+      std::string where = std::string(c.name) + " " + mode;
+      Outcome o = RunFresh({mode, "save.txt"}, "y\r");
+      EXPECT_EQ(o.out, kCmosTitle + "save.txt: " + c.reason + "\r\n") << where;
+      EXPECT_EQ(o.exitCode, mode[1] == 'r' ? 1 : 2) << where;
+      EXPECT_EQ(box.Trace(), "") << where;
+    }
+  }
+  mkdir((box.workDir() + "/dir").c_str(), 0755);
+  Outcome o = RunFresh({"/c", "dir"}, "");
+  EXPECT_EQ(o.out, kCmosTitle + "dir: Is a directory\r\n");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(box.Cmos(), Disturbed());
+}
+
+// What k7tune /d captured, an editor's LF line ends, a trailing Ctrl-Z and
+// a file just under the limit all read as the dump they hold.
+TEST_F(K7cmos, DumpsAsTheyComeAreRead) {
+  const std::string saved = SavedDump(StartCmos());
+  std::string lf;
+  for (char c : saved)
+    if (c != '\r') lf += c;
+  const std::string cases[] = {
+      RunTune({"/d"}, "").out,
+      lf,
+      saved + "\x1A",
+      saved + "\x1A" + "garbage",
+      std::string(65536 - saved.size(), '\n') + saved,
+  };
+  for (const std::string& file : cases) {
+    WriteFile(box.workDir() + "/save.txt", file);
+    Outcome o = RunFresh({"/c", "save.txt"}, "");
+    EXPECT_EQ(o.out, kCmosTitle + kSame) << file.size();
+    EXPECT_EQ(o.exitCode, 0) << file.size();
+  }
+}
+
+// Two files: no board at all; K7TUNE_BOARD empty would refuse any access.
+TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
+  const std::string data = std::string(K7TUNE_SOURCE_DIR) + "/tests/data/";
+  WriteFile(box.workDir() + "/before.txt", ReadFile(data + "dump-before.txt"));
+  WriteFile(box.workDir() + "/after.txt", ReadFile(data + "dump-after.txt"));
+  WriteFile(box.workDir() + "/other.txt",
+            Replaced(ReadFile(data + "dump-after.txt"), "030214", "030301"));
+  const std::string before = ReadFile(data + "dump-before.txt");
+  WriteFile(box.workDir() + "/cut.txt", before.substr(0, before.size() - 60));
+  box.environment = {{"K7TUNE_BOARD", ""}};
+  const std::string changes =
+      kHeader +
+      "0x3F   2D -> CF   00101101 -> 11001111  110xxx1x  checksum\r\n"
+      "0x57   4A -> 6A   01001010 -> 01101010  xx1xxxxx"
+      "  template positions 3\r\n"
+      "0x58   31 -> B3   00110001 -> 10110011  1xxxxx1x"
+      "  template positions 9 15\r\n"
+      "0x70   06 -> 07   00000110 -> 00000111  xxxxxxx1\r\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    int exitCode;
+  } cases[] = {
+      // The clock registers 0x00 and 0x0C differ too, and are left out.
+      {{"/c", "before.txt", "after.txt"}, changes, 1},
+      {{"/c", "before.txt", "before.txt"}, kSame, 0},
+      {{"/c", "before.txt", "other.txt"},
+       "Bios versions differ: 030214 in before.txt, 030301 in other.txt\r\n" +
+           changes,
+       1},
+      {{"/c", "after.txt", "other.txt"},
+       "Bios versions differ: 030214 in after.txt, 030301 in other.txt\r\n" +
+           kSame,
+       0},
+      {{"/c", "before.txt", "cut.txt"}, "cut.txt: bad cell 0F in row 60\r\n", 2},
+      {{"/c", "before.txt", "none.txt"},
+       "none.txt: No such file or directory\r\n", 2},
+      {{"/c", "none.txt", "before.txt"},
+       "none.txt: No such file or directory\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFresh(c.args, "");
+    EXPECT_EQ(o.out, kCmosTitle + c.out) << c.args[2];
+    EXPECT_EQ(o.err, "") << c.args[2];
+    EXPECT_EQ(o.exitCode, c.exitCode) << c.args[2];
+  }
+  EXPECT_FALSE(Exists(box.tracePath()));
+}
+
+// Against the board: its version first when it differs, then the bytes.
+TEST_F(K7cmos, CompareWithTheBoardShowsItsVersion) {
+  WriteFile(box.workDir() + "/save.txt",
+            SavedDump(Changed({{0x0E, 0x10}, {0x00, 0x59}}), "030101"));
+  Outcome o = RunFresh({"/c", "save.txt"}, "");
+  EXPECT_EQ(o.out, kCmosTitle +
+                       "Bios versions differ: 030101 in save.txt, 020517 on "
+                       "the board\r\n" +
+                       kHeader +
+                       "0x0E   10 -> 11   00010000 -> 00010001  xxxxxxx1\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Trace(), Reads(StartCmos(), 0x0E, 0x7F));
+}
+
+}  // namespace
