@@ -20,12 +20,6 @@ bool Changed(const Byte* before, const Byte* after, const CmosSpan& span,
   return true;
 }
 
-void WriteHex(Byte value) {
-  char digits[2];
-  HexByte(value, digits);
-  WriteChars(digits, 2);
-}
-
 // Bits 7..0 of value, x for each bit set in kept.
 void WriteBits(Byte value, Byte kept) {
   char chars[8];
@@ -68,11 +62,11 @@ void WritePositions(Byte changed, int firstPosition) {
 
 void WriteChange(int index, Byte old, Byte now) {
   WriteString("0x");
-  WriteHex(static_cast<Byte>(index));
+  WriteHexByte(static_cast<Byte>(index));
   WriteString("   ");
-  WriteHex(old);
+  WriteHexByte(old);
   WriteString(" -> ");
-  WriteHex(now);
+  WriteHexByte(now);
   WriteString("   ");
   WriteBits(old, 0);
   WriteString(" -> ");

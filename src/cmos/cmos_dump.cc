@@ -22,6 +22,8 @@ void HexByte(Byte value, char out[2]) {
   out[1] = kHexDigits[value & 0x0F];
 }
 
+void WriteHexByte(Byte value) { WriteHex(value, 2); }
+
 // Line ends come at the start of each piece, so the header and the rows
 // carry one trailing blank and the rule none.
 void DumpCmos() {

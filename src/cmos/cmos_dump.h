@@ -5,6 +5,8 @@
 
 // Two upper-case hex digits of value into out[0] and out[1].
 void HexByte(Byte value, char out[2]);
+// Writes the two digits.
+void WriteHexByte(Byte value);
 // Prints CMOS 0x00-0x7F as sixteen columns, each byte read as it is shown.
 void DumpCmos();
 

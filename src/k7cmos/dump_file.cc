@@ -7,13 +7,12 @@
 
 namespace {
 
-// One block at a time: the reader keeps what it needs between blocks.
-Byte block[512];
+// One block at a time: the reader keeps what it needs between blocks. A
+// saved dump fits in one.
+Byte block[1024];
 
 bool Refuse(const char* path, const char* reason) {
-  WriteString(path);
-  WriteString(": ");
-  WriteLine(reason);
+  WritePathLine(path, reason);
   return false;
 }
 
@@ -25,6 +24,12 @@ void WriteVersion(const DumpRead& dump) {
 }
 
 }  // namespace
+
+void WritePathLine(const char* path, const char* reason) {
+  WriteString(path);
+  WriteString(": ");
+  WriteLine(reason);
+}
 
 bool ReadDumpFile(Text& path, DumpRead& dump) {
   const char* name = CString(path);

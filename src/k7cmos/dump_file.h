@@ -5,6 +5,9 @@
 #include "../base/text.h"
 #include "../cmos/dump_reader.h"
 
+// The line "PATH: reason".
+void WritePathLine(const char* path, const char* reason);
+
 // Reads the file into dump a block at a time; false after a line
 // "PATH: reason" when the file cannot be read or holds no whole dump.
 bool ReadDumpFile(Text& path, DumpRead& dump);

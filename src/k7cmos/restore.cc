@@ -40,12 +40,6 @@ void WriteDifferences() {
       WriteCmos(checksum, file.cmos[checksum]);
 }
 
-void WriteByteHex(Byte value) {
-  char digits[2];
-  HexByte(value, digits);
-  WriteChars(digits, 2);
-}
-
 // Every byte of the span read back: true when all hold the file's values,
 // else a line for each that does not.
 bool AllTaken() {
@@ -56,11 +50,11 @@ bool AllTaken() {
     if (now == file.cmos[i]) continue;
     taken = false;
     WriteString("0x");
-    WriteByteHex(static_cast<Byte>(i));
+    WriteHexByte(static_cast<Byte>(i));
     WriteString(": wrote ");
-    WriteByteHex(file.cmos[i]);
+    WriteHexByte(file.cmos[i]);
     WriteString(", reads ");
-    WriteByteHex(now);
+    WriteHexByte(now);
     WriteLineEnd();
   }
   return taken;

@@ -7,15 +7,17 @@
 #include "../machine/bios_version.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
+#include "dump_file.h"
 #include "modes.h"
 
 namespace {
 
 // What the file is to hold, made by the console's own writers: the dump
-// block is the one k7tune /d shows, byte for byte.
+// block is the one k7tune /d shows, byte for byte. Its 580-odd bytes fit
+// in what the console holds, and are read back whole in one call.
 Byte saved[kOutputHeld];
 int savedCount;
-Byte readBack[512];
+Byte readBack[kOutputHeld];
 
 // Nothing is held as it starts: WriteFileSafely has passed it on.
 bool WriteSave(OsFile file) {
@@ -28,9 +30,8 @@ bool WriteSave(OsFile file) {
 }
 
 [[noreturn]] void Fail(const char* path, const char* reason) {
-  WriteString(path);
-  WriteString(": ");
-  Fatal(reason);
+  WritePathLine(path, reason);
+  EndRun(kExitFailure);
 }
 
 // The file as it now lies on the disk against what was written.
