@@ -42,12 +42,6 @@ void WriteTwoLines(Word first, Word second, const char* what) {
   WriteLine(what);
 }
 
-void WriteHex(Byte value) {
-  char digits[2];
-  HexByte(value, digits);
-  WriteChars(digits, 2);
-}
-
 // Each later line that holds the version too: only the first one counts,
 // and the other may be the section that was meant.
 void ReadCheckedLine() {
@@ -153,9 +147,9 @@ void CheckFsbTable() {
       char digit = static_cast<char>('0' + i);
       WriteChars(&digit, 1);
       WriteString(":");
-      WriteHex(current[i]);
+      WriteHexByte(current[i]);
       WriteString("->");
-      WriteHex(values[i]);
+      WriteHexByte(values[i]);
     }
     if (IsInForce(preset, current)) WriteString(" <-");
     WriteLineEnd();
@@ -195,8 +189,8 @@ void CheckMemoryTable() {
   WriteTextOut(Line);
   WriteLineEnd();
   WriteString("57 58 now: ");
-  WriteHex(high);
-  WriteHex(low);
+  WriteHexByte(high);
+  WriteHexByte(low);
   WriteLineEnd();
   if (Line.length != 16) {
     WriteAtLine(line);
@@ -223,8 +217,8 @@ void CheckMemoryTable() {
       WriteString(":");
       Byte h = high, l = low;
       SetBitField(h, l, Line, field.codes[i], field.letter);
-      WriteHex(h);
-      WriteHex(l);
+      WriteHexByte(h);
+      WriteHexByte(l);
     }
     WriteLineEnd();
     const char* trap = nullptr;
