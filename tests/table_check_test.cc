@@ -347,7 +347,9 @@ TEST_P(TableCheck, ReportsWhatK7tuneWouldDo) {
       word = (word & ~covered[f]) | (choice.second & covered[f]);
     }
     SCOPED_TRACE(input);
-    RunK7tune("/m", input + "\r\n");
+    Outcome k = RunK7tune("/m", input + "\r\n");
+    // Every answer taken: the run ends at the confirmation, having written.
+    ASSERT_EQ(k.out.substr(k.out.size() - kConfirm.size()), kConfirm) << k.out;
     std::string cmos = box.Cmos();
     EXPECT_EQ(static_cast<unsigned char>(cmos[0x57]), word >> 8);
     EXPECT_EQ(static_cast<unsigned char>(cmos[0x58]), word & 0xFF);
