@@ -187,14 +187,15 @@ void OsCloseFile(OsFile file) {
 }
 
 OsFile OsCreateTempFile(const char*, Text& name) {
-  // DOS appends a name of its own to the directory; an empty one would be
-  // taken for the root, so the current directory is named.
+  // DOS appends a name of its own (up to 13 bytes, its NUL included) to the
+  // directory; an empty one would be taken for the root, so the current
+  // directory is named.
   char* end = name.chars + name.length;
   if (name.length == 0) {
     *end++ = '.';
     *end++ = '\\';
   }
-  __builtin_memset(end, 0, 13);
+  *end = '\0';
   long handle = Dos(kDosCreateUnique, Address(name.chars));
   name.length = StringLength(name.chars);
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
