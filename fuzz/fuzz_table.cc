@@ -5,7 +5,7 @@
 #include "../src/console/console.h"
 #include "../src/console/program_dir.h"
 #include "../src/machine/bios_version.h"
-#include "../src/k7tune/fsb_settings.h"
+#include "../src/tables/fsb_preset.h"
 #include "../src/tables/table_file.h"
 #include "../src/testing/fake_os.h"
 #include "reference.h"
@@ -18,9 +18,9 @@ void CheckPreset(const std::string& line, const Byte current[3],
                  const FsbPreset& preset) {
   ReferencePreset expected = DecodeReferencePreset(line, current);
   REQUIRE(std::string(preset.Name, preset.NameLength) == expected.name, line);
-  REQUIRE(preset.Cmos70 == expected.bytes[0], line);
-  REQUIRE(preset.Cmos71 == expected.bytes[1], line);
-  REQUIRE(preset.Cmos72 == expected.bytes[2], line);
+  REQUIRE(preset.Cmos[0] == expected.bytes[0], line);
+  REQUIRE(preset.Cmos[1] == expected.bytes[1], line);
+  REQUIRE(preset.Cmos[2] == expected.bytes[2], line);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ const std::string kCmosUsage =
     "\r\n"
     "  /s FILE         - save CMOS to FILE\r\n"
     "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
-    "  /r FILE         - restore CMOS from FILE\r\n";
+    "  /r FILE         - restore CMOS from FILE\r\n"
+    "  /t              - check fsball.txt and memall.txt on this board\r\n";
 
 std::string Reads(const std::string& cmos, int first, int last, int skip) {
   std::string reads;

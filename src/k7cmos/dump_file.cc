@@ -84,11 +84,11 @@ bool SameVersion(const DumpRead& file, const char* path,
 }
 
 void WriteCount(int count) {
-  char digits[3];
-  int at = 3;
+  char digits[5];
+  int at = 5;
   do {
     digits[--at] = static_cast<char>('0' + count % 10);
     count /= 10;
   } while (count > 0);
-  WriteChars(digits + at, 3 - at);
+  WriteChars(digits + at, 5 - at);
 }

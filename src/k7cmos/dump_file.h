@@ -24,7 +24,7 @@ void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut);
 bool SameVersion(const DumpRead& file, const char* path,
                  const DumpRead& other, const char* place, const char* name);
 
-// A count in decimal.
+// A count in decimal, 0 to 65535.
 void WriteCount(int count);
 
 #endif

@@ -1,4 +1,4 @@
-// k7cmos's three modes. Each ends the run.
+// k7cmos's four modes. Each ends the run.
 #ifndef K7TUNE_K7CMOS_MODES_H
 #define K7TUNE_K7CMOS_MODES_H
 
@@ -16,5 +16,10 @@ const int kExitUnreadable = 2;
 // Writes back the bytes of 0x10-0x7F in which CMOS differs from the file,
 // once the user has agreed.
 [[noreturn]] void RunRestore(Text& path);
+// Shows what k7tune would take from fsball.txt and memall.txt on this
+// board and what it would write, and the traps in them. Exit 0 when both
+// are usable and nothing is flagged, 1 with warnings, 2 when a table cannot
+// be used.
+[[noreturn]] void RunTableCheck();
 
 #endif

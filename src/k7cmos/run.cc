@@ -14,7 +14,8 @@ void WriteUsage() {
       "\r\n"
       "  /s FILE         - save CMOS to FILE\r\n"
       "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
-      "  /r FILE         - restore CMOS from FILE\r\n");
+      "  /r FILE         - restore CMOS from FILE\r\n"
+      "  /t              - check fsball.txt and memall.txt on this board\r\n");
 }
 
 }  // namespace
@@ -35,6 +36,7 @@ void RunProgram() {
     WriteUsage();
     EndRun(kExitDone);
   }
+  if (TextEquals(mode, "/t") && path.length == 0) RunTableCheck();
   if (path.length > 0 && extra.length == 0) {
     if (TextEquals(mode, "/c")) RunCompare(path, other);
     if (other.length == 0) {

@@ -3,19 +3,10 @@
 #include "../console/console.h"
 #include "../cmos/checksum.h"
 #include "../machine/machine.h"
-#include "../tables/bit_pattern.h"
+#include "../tables/fsb_preset.h"
 #include "../tables/table_file.h"
 
-FsbPreset FsbPresetTable[kFsbPresets];
-
 namespace {
-
-const Byte kFsbFirstIndex = 0x70;
-
-bool IsInForce(const FsbPreset& preset, const Byte current[3]) {
-  return preset.Cmos70 == current[0] && preset.Cmos71 == current[1] &&
-         preset.Cmos72 == current[2];
-}
 
 void WritePresetList(const Byte current[3]) {
   for (int n = 0; n < kFsbPresets; ++n) {
@@ -43,21 +34,6 @@ int AskPresetNumber() {
 
 }  // namespace
 
-void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
-  static Text word;  // static: shorter to address under -m16
-  NextWord(line, word);
-  preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
-  for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
-  NextWord(line, word);
-  preset.Cmos70 = ApplyBitPattern(current[0], word);
-  NextWord(line, word);
-  preset.Cmos71 = ApplyBitPattern(current[1], word);
-  // A line that ends after the 0x71 pattern leaves an empty pattern for
-  // 0x72, which keeps every bit of it.
-  NextWord(line, word);
-  preset.Cmos72 = ApplyBitPattern(current[2], word);
-}
-
 void RunFsbSettings() {
   OpenBoardTable("fsball.txt");
   FindBiosSection();
@@ -78,10 +54,7 @@ void RunFsbSettings() {
   WriteChars(chosen.Name, chosen.NameLength);
   WriteLineEnd();
 
-  static Byte values[3];  // static: shorter to address under -m16
-  values[0] = chosen.Cmos70;
-  values[1] = chosen.Cmos71;
-  values[2] = chosen.Cmos72;
+  const Byte* values = chosen.Cmos;
   CmosChecksum = ReadCmosChecksum();
   for (int i = 0; i < 3; ++i) {
     SubtractFromChecksum(current[i]);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../k7tune/fsb_settings.h"
+#include "fsb_preset.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ TEST(DecodePresetLine, TakesNameAndThreePatterns) {
     FsbPreset preset;
     DecodePresetLine(line, current, preset);
     EXPECT_EQ(std::string(preset.Name, preset.NameLength), c.name) << c.line;
-    EXPECT_EQ(preset.Cmos70, c.b70) << c.line;
-    EXPECT_EQ(preset.Cmos71, c.b71) << c.line;
-    EXPECT_EQ(preset.Cmos72, c.b72) << c.line;
+    EXPECT_EQ(preset.Cmos[0], c.b70) << c.line;
+    EXPECT_EQ(preset.Cmos[1], c.b71) << c.line;
+    EXPECT_EQ(preset.Cmos[2], c.b72) << c.line;
   }
 }
 

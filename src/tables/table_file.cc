@@ -7,6 +7,7 @@
 #include "../os/os.h"
 
 Text Line;
+Word TableLineNumber;
 
 namespace {
 // Large blocks: the section may stand at the end of a table of megabytes.
@@ -14,7 +15,7 @@ Byte tableBlock[32768];
 ByteSource tableFile;
 }  // namespace
 
-void OpenBoardTable(const char* name) {
+bool TryOpenBoardTable(const char* name) {
   static Text path;  // static: shorter to address under -m16
   path = ProgramDir;
   // A directory too long to take the name gives no path at all, never a
@@ -24,23 +25,38 @@ void OpenBoardTable(const char* name) {
     file = OsOpenRead(CString(path));
   if (file == kNoFile) {
     WriteString(name);
-    Fatal(" is missing!");
+    WriteLine(" is missing!");
+    return false;
   }
   OpenSource(tableFile, file, tableBlock, sizeof tableBlock);
+  return true;
+}
+
+void OpenBoardTable(const char* name) {
+  if (!TryOpenBoardTable(name)) EndRun(kExitFailure);
+}
+
+bool SearchBiosSection() {
+  ClearText(Line);
+  for (;;) {
+    if (AtEnd(tableFile)) return false;
+    if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0) return true;
+    ReadTableLine();
+  }
 }
 
 void FindBiosSection() {
-  ClearText(Line);
-  for (;;) {
-    if (AtEnd(tableFile)) Fatal("No luck, your BIOS is not on my list.");
-    if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0) break;
-    ReadTableLine();
-  }
+  if (!SearchBiosSection()) Fatal("No luck, your BIOS is not on my list.");
   WriteString("Picking: ");
   WriteTextOut(Line);
   WriteLineEnd();
 }
 
-void ReadTableLine() { ReadLineInto(tableFile, Line); }
+void ReadTableLine() {
+  ReadLineInto(tableFile, Line);
+  ++TableLineNumber;
+}
+
+bool TableAtEnd() { return AtEnd(tableFile); }
 
 void CloseBoardTable() { OsCloseFile(tableFile.file); }

@@ -6,15 +6,25 @@
 #include "../base/text.h"
 
 extern Text Line;
+// The lines read so far (Line's number from 1), from where it was last set
+// to 0.
+extern Word TableLineNumber;
 
-// Opens ProgramDir + name for reading; ends the run with
+// Opens ProgramDir + name for reading; false after the line
 // "<name> is missing!" when that fails.
+bool TryOpenBoardTable(const char* name);
+// The same, but ends the run when the file cannot be opened.
 void OpenBoardTable(const char* name);
-// Reads to the first line that holds BiosVersion and echoes it after
-// "Picking: ". A header with nothing after its line end does not count.
+// Reads to the first line that holds BiosVersion, into Line; true when it
+// is a header. A header with nothing after its line end does not count.
+bool SearchBiosSection();
+// The same, but ends the run when there is no header, and echoes the one
+// found after "Picking: ".
 void FindBiosSection();
 // The next line into Line; empty at the end, however often called.
 void ReadTableLine();
+// Nothing more to read: a Ctrl-Z or the end of the file is next.
+bool TableAtEnd();
 void CloseBoardTable();
 
 #endif

@@ -1,0 +1,250 @@
+// k7cmos /t: what k7tune would make of fsball.txt and memall.txt on this
+// board, read by k7tune's own table code, and the traps in them. Only
+// CMOS 0x70-0x72, 0x57 and 0x58 are read; nothing is written.
+#include "../cmos/cmos_dump.h"
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
+#include "../machine/machine.h"
+#include "../tables/bit_field.h"
+#include "../tables/bit_pattern.h"
+#include "../tables/fsb_preset.h"
+#include "../tables/table_file.h"
+#include "dump_file.h"
+#include "modes.h"
+
+namespace {
+
+const Byte kTimingHigh = 0x57;
+
+int status;        // the exit code so far
+Word headerLine;   // where the section starts
+Text copy, word;
+
+void Flag(int level) {
+  if (status < level) status = level;
+}
+
+// "line N: " before a warning about line N.
+void WriteAtLine(Word line) {
+  Flag(kExitDiffers);
+  WriteString("line ");
+  WriteCount(line);
+  WriteString(": ");
+}
+
+void WriteTwoLines(Word first, Word second, const char* what) {
+  Flag(kExitDiffers);
+  WriteString("lines ");
+  WriteCount(first);
+  WriteString(" and ");
+  WriteCount(second);
+  WriteLine(what);
+}
+
+// Each later line that holds the version too: only the first one counts,
+// and the other may be the section that was meant.
+void ReadCheckedLine() {
+  ReadTableLine();
+  if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0)
+    WriteTwoLines(headerLine, TableLineNumber, " hold the version");
+}
+
+// Opens the table and finds its section as k7tune does, or says why k7tune
+// would not; true with the header echoed as k7tune echoes it.
+bool StartTable(const char* name) {
+  TableLineNumber = 0;
+  if (!TryOpenBoardTable(name)) {
+    Flag(kExitUnreadable);
+    return false;
+  }
+  WriteLine(name);
+  if (SearchBiosSection()) {
+    headerLine = TableLineNumber;
+    WriteString("Picking: ");
+    WriteTextOut(Line);
+    WriteLineEnd();
+    return true;
+  }
+  Flag(kExitUnreadable);
+  if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
+    WriteLine("LF line ends, no CR: convert it to CR LF (unix2dos)");
+  else if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0)
+    WriteLine("the header is the last line: no section follows");
+  else
+    WriteLine("no line holds the version");
+  CloseBoardTable();
+  return false;
+}
+
+void EndTable() {
+  while (!TableAtEnd()) ReadCheckedLine();
+  CloseBoardTable();
+}
+
+bool IsPattern(const Text& pattern) {
+  if (pattern.length != 8) return false;
+  for (int i = 0; i < 8; ++i) {
+    char c = pattern.chars[i];
+    if (c != '0' && c != '1' && c != 'x') return false;
+  }
+  return true;
+}
+
+void CheckPresetLine(Word line) {
+  copy = Line;
+  if (FindInText(copy, "  ", 2) >= 0 || (copy.length > 0 && copy.chars[0] == ' ')) {
+    WriteAtLine(line);
+    WriteLine("two blanks make an empty word");
+  }
+  NextWord(copy, word);
+  if (word.length > kPresetNameMax) {
+    WriteAtLine(line);
+    WriteLine("name cut to 8 characters");
+  }
+  for (int i = 0; i < 3; ++i) {
+    NextWord(copy, word);
+    // An empty last pattern keeps the byte, as a left-out one does.
+    if (IsPattern(word) || (i == 2 && word.length == 0)) continue;
+    WriteAtLine(line);
+    WriteString("pattern \"");
+    WriteTextOut(word);
+    WriteLine("\" is not 8 of 0, 1, x");
+  }
+}
+
+void CheckFsbTable() {
+  if (!StartTable("fsball.txt")) return;
+  static Byte current[3];
+  for (int i = 0; i < 3; ++i)
+    current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
+  int present = 0;  // presets read from lines of the file
+  for (int n = 0; n < kFsbPresets; ++n) {
+    if (TableAtEnd() && present == n) {
+      WriteAtLine(headerLine + 1 + n);
+      WriteLine("the file ends before preset 9");
+    }
+    if (!TableAtEnd()) {
+      ++present;
+      ReadCheckedLine();
+      CheckPresetLine(TableLineNumber);
+    } else {
+      ReadTableLine();
+    }
+    FsbPreset& preset = FsbPresetTable[n];
+    DecodePresetLine(Line, current, preset);
+  }
+  for (int n = 0; n < kFsbPresets; ++n) {
+    const FsbPreset& preset = FsbPresetTable[n];
+    static char number[3] = {'1', '.', ' '};
+    number[0] = static_cast<char>('1' + n);
+    WriteChars(number, 3);
+    WriteChars(preset.Name, preset.NameLength);
+    WriteChars("        ", kPresetNameMax - preset.NameLength);
+    const Byte* values = preset.Cmos;
+    for (int i = 0; i < 3; ++i) {
+      WriteString(" 7");
+      char digit = static_cast<char>('0' + i);
+      WriteChars(&digit, 1);
+      WriteString(":");
+      WriteHexByte(current[i]);
+      WriteString("->");
+      WriteHexByte(values[i]);
+    }
+    if (IsInForce(preset, current)) WriteString(" <-");
+    WriteLineEnd();
+  }
+  // Each preset against the first earlier one that writes the same.
+  for (int m = 1; m < present; ++m)
+    for (int n = 0; n < m; ++n)
+      if (IsInForce(FsbPresetTable[m], FsbPresetTable[n].Cmos)) {
+        WriteTwoLines(headerLine + 1 + n, headerLine + 1 + m,
+                      " write the same bytes");
+        break;
+      }
+  EndTable();
+}
+
+// What k7tune's four questions take, and the code each answer stands for.
+struct TimingField {
+  char letter;
+  const char* answers[4];  // null after the last
+  Byte codes[4];
+};
+
+const TimingField kFields[] = {
+    {'A', {"2", "3", "4", nullptr}, {1, 0, 2}},
+    {'B', {"4", "5", "6", "7"}, {3, 2, 0, 1}},
+    {'C', {"0", "2", "2.5", "3"}, {0, 1, 2, 3}},
+    {'D', {"0", "1", "2", "3"}, {0, 1, 2, 3}},
+};
+
+void CheckMemoryTable() {
+  if (!StartTable("memall.txt")) return;
+  ReadCheckedLine();
+  Byte high = ReadCmos(kTimingHigh);
+  Byte low = ReadCmos(kTimingHigh + 1);
+  Word line = TableLineNumber;
+  WriteString("Template: ");
+  WriteTextOut(Line);
+  WriteLineEnd();
+  WriteString("57 58 now: ");
+  WriteHexByte(high);
+  WriteHexByte(low);
+  WriteLineEnd();
+  if (Line.length != 16) {
+    WriteAtLine(line);
+    WriteLine("the template is not 16 characters");
+  }
+  Word taken = 0;
+  for (const TimingField& field : kFields) {
+    Byte maskHigh = 0xFF, maskLow = 0xFF;
+    SetBitField(maskHigh, maskLow, Line, 0, field.letter);
+    Word covered = static_cast<Word>(~(maskHigh << 8 | maskLow));
+    Word marked = 0;
+    char picture[18];
+    picture[0] = field.letter;
+    picture[1] = ' ';
+    for (int i = 0; i < 16; ++i) {
+      Word bit = static_cast<Word>(0x8000u >> i);
+      if (i < Line.length && Line.chars[i] == field.letter) marked |= bit;
+      picture[2 + i] = covered & bit ? field.letter : '.';
+    }
+    WriteChars(picture, 18);
+    for (int i = 0; i < 4 && field.answers[i] != nullptr; ++i) {
+      WriteString(" ");
+      WriteString(field.answers[i]);
+      WriteString(":");
+      Byte h = high, l = low;
+      SetBitField(h, l, Line, field.codes[i], field.letter);
+      WriteHexByte(h);
+      WriteHexByte(l);
+    }
+    WriteLineEnd();
+    const char* trap = nullptr;
+    if (covered == 0) trap = " is missing";
+    else if (covered != marked) trap = " is not two adjacent letters";
+    else if (covered & taken) trap = " overlaps another field";
+    taken |= covered;
+    if (trap != nullptr) {
+      WriteAtLine(line);
+      WriteChars(&field.letter, 1);
+      WriteLine(trap);
+    }
+  }
+  EndTable();
+}
+
+}  // namespace
+
+void RunTableCheck() {
+  StartMachine();
+  ReadBiosVersion(BiosVersion);
+  FindProgramDir();
+  WriteString("Bios version: ");
+  WriteChars(BiosVersion, kBiosVersionLength);
+  WriteLineEnd();
+  CheckFsbTable();
+  CheckMemoryTable();
+  EndRun(status);
+}
