@@ -139,14 +139,16 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(level("C1"), 1)
 
     def test_restore_writes_the_change_back(self):
-        text, clock = split_clock(out["R"])
-        count = len(BACK) + len([l for l in clock if b" -> " in l])
-        prompt = b"Write these %d bytes? (y/n): " % count
-        self.assertEqual(text.split(prompt)[0], TITLE + HEADER + dos_lines(*BACK))
-        after = text.split(prompt)[1]
+        # The prompt has no line end: what follows it starts on its line,
+        # so the two sides of it are set apart from the clock each alone.
+        listing, _, rest = out["R"].partition(b" bytes? (y/n): ")
+        text, clock = split_clock(listing)
+        count = len(BACK) + len(clock)
+        self.assertEqual(text, TITLE + HEADER + dos_lines(*BACK) +
+                         b"Write these %d" % count)
+        after, wrote = split_clock(rest)
         # The clock runs on: a written clock byte may read back otherwise,
         # and then only that one is named.
-        wrote = [l for l in clock if b": wrote " in l]
         if wrote:
             self.assertEqual(after, b"")
             self.assertEqual(level("R"), 1)
