@@ -94,6 +94,20 @@ def find_tools(args):
     return qemu, busybox, kernel, missing
 
 
+def tools_or_skip(label, args):
+    """The guest's tools, or the exit code when some are missing: a skip,
+    but a failure under CI, which installs them."""
+    qemu, busybox, kernel, missing = find_tools(args)
+    if not missing:
+        return (qemu, busybox, kernel), None
+    print("%s: missing %s" % (label, "; ".join(missing)))
+    if os.environ.get("CI"):
+        print("%s: FAILED (CI installs these; see .ci/run)" % label)
+        return None, 1
+    print("%s: SKIPPED (install them, as .ci/run does, to run it)" % label)
+    return None, SKIP
+
+
 # ---- the same runs on a simulated board ------------------------------------
 
 def run_on_board(host_k7tune, work, name, cmos, firmware, answers, mode,
@@ -407,14 +421,10 @@ def main():
     parser.add_argument("--timeout", type=int, default=100)
     args = parser.parse_args()
 
-    qemu, busybox, kernel, missing = find_tools(args)
-    if missing:
-        print("guest test: missing " + "; ".join(missing))
-        if os.environ.get("CI"):
-            print("guest test: FAILED (CI installs these; see .ci/run)")
-            return 1
-        print("guest test: SKIPPED (install them, as .ci/run does, to run it)")
-        return SKIP
+    tools, code = tools_or_skip("guest test", args)
+    if tools is None:
+        return code
+    qemu, busybox, kernel = tools
     # k7cmos is built beside k7tune in both builds.
     static_k7cmos = os.path.join(os.path.dirname(args.static), "k7cmos")
     host_k7cmos = os.path.join(os.path.dirname(args.host), "k7cmos")

@@ -25,7 +25,7 @@ from cmos_model import (differences, expected_after_fsb,
                         expected_after_memory, parse_dump)
 from initramfs import make_initramfs, nvram_module
 from qemu_boot import boot
-from run_guest_test import SKIP, find_tools, is_static, run_on_board
+from run_guest_test import is_static, run_on_board, tools_or_skip
 
 DUMPS = 1000
 EVERY = 10  # a change after every tenth dump
@@ -200,14 +200,10 @@ def main():
     parser.add_argument("--timeout", type=int, default=240)
     args = parser.parse_args()
 
-    qemu, busybox, kernel, missing = find_tools(args)
-    if missing:
-        print("stress test: missing " + "; ".join(missing))
-        if os.environ.get("CI"):
-            print("stress test: FAILED (CI installs these; see .ci/run)")
-            return 1
-        print("stress test: SKIPPED (install them, as .ci/run does, to run it)")
-        return SKIP
+    tools, code = tools_or_skip("stress test", args)
+    if tools is None:
+        return code
+    qemu, busybox, kernel = tools
     module = nvram_module(kernel)
     if not is_static(args.static) or module is None:
         print("stress test: %s is not static, or no nvram.ko beside %s"
