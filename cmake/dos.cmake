@@ -22,6 +22,9 @@ set(K7TUNE_DOS_FLAGS
   # bytes together), and the program's loops are not where its time goes.
   -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
   -fno-tree-scev-cprop -fno-ssa-phiopt
+  # Copying a loop's test in front of it, and jump tables for switches:
+  # each larger here too (20 bytes together).
+  -fno-tree-ch -fno-jump-tables
   # What each function reads and writes of the globals and of memory, known
   # across the program, lets values stay in registers over calls: here that
   # costs more saving and reloading than it spares (44 bytes together).
@@ -63,11 +66,18 @@ endfunction()
 
 k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)
 k7tune_dos_program(k7cmos_dos K7CMOS.COM K7CMOS_PROGRAM_SOURCES)
+# The costlier optimisations (-fexpensive-optimizations) add 100 bytes to
+# K7CMOS.COM but take 36 off K7TUNE.COM, so only k7cmos goes without.
+set(K7CMOS_DOS_FLAGS -fno-expensive-optimizations)
 # The bench's builds: the same programs, counting their INT 21h calls.
 k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)
 k7tune_dos_program(k7cmos_dos_counting K7CCOUNT.COM K7CMOS_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)
+foreach(target k7cmos_dos k7cmos_dos_counting)
+  target_compile_options(${target} PRIVATE ${K7CMOS_DOS_FLAGS})
+  target_link_options(${target} PRIVATE ${K7CMOS_DOS_FLAGS})
+endforeach()
 set_target_properties(k7tune_dos_counting k7cmos_dos_counting PROPERTIES
   EXCLUDE_FROM_ALL ON)
 
