@@ -61,13 +61,12 @@ void WritePositions(Byte changed, int firstPosition) {
 }
 
 void WriteChange(int index, Byte old, Byte now) {
-  WriteString("0x");
-  WriteHexByte(static_cast<Byte>(index));
-  WriteString("   ");
-  WriteHexByte(old);
-  WriteString(" -> ");
-  WriteHexByte(now);
-  WriteString("   ");
+  // static: shorter to address under -m16
+  static Byte shown[3];
+  shown[0] = static_cast<Byte>(index);
+  shown[1] = old;
+  shown[2] = now;
+  WriteWithHex("0x@   @ -> @   ", shown);
   WriteBits(old, 0);
   WriteString(" -> ");
   WriteBits(now, 0);

@@ -24,6 +24,13 @@ void HexByte(Byte value, char out[2]) {
 
 void WriteHexByte(Byte value) { WriteHex(value, 2); }
 
+void WriteWithHex(const char* format, const Byte* bytes) {
+  for (const char* c = format; *c != 0; ++c) {
+    if (*c == '@') WriteHexByte(*bytes++);
+    else WriteChars(c, 1);
+  }
+}
+
 // Line ends come at the start of each piece, so the header and the rows
 // carry one trailing blank and the rule none.
 void DumpCmos() {

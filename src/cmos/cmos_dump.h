@@ -7,6 +7,9 @@
 void HexByte(Byte value, char out[2]);
 // Writes the two digits.
 void WriteHexByte(Byte value);
+// Writes the format with each @ in it replaced by the next of bytes as two
+// hex digits.
+void WriteWithHex(const char* format, const Byte* bytes);
 // Prints CMOS 0x00-0x7F as sixteen columns, each byte read as it is shown.
 void DumpCmos();
 

@@ -49,13 +49,12 @@ bool AllTaken() {
     Byte now = ReadCmos(static_cast<Byte>(i));
     if (now == file.cmos[i]) continue;
     taken = false;
-    WriteString("0x");
-    WriteHexByte(static_cast<Byte>(i));
-    WriteString(": wrote ");
-    WriteHexByte(file.cmos[i]);
-    WriteString(", reads ");
-    WriteHexByte(now);
-    WriteLineEnd();
+    // static: shorter to address under -m16
+    static Byte shown[3];
+    shown[0] = static_cast<Byte>(i);
+    shown[1] = file.cmos[i];
+    shown[2] = now;
+    WriteWithHex("0x@: wrote @, reads @\r\n", shown);
   }
   return taken;
 }

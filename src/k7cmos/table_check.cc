@@ -141,16 +141,12 @@ void CheckFsbTable() {
     WriteChars(number, 3);
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
-    const Byte* values = preset.Cmos;
+    static Byte shown[6];  // static: shorter to address under -m16
     for (int i = 0; i < 3; ++i) {
-      WriteString(" 7");
-      char digit = static_cast<char>('0' + i);
-      WriteChars(&digit, 1);
-      WriteString(":");
-      WriteHexByte(current[i]);
-      WriteString("->");
-      WriteHexByte(values[i]);
+      shown[2 * i] = current[i];
+      shown[2 * i + 1] = preset.Cmos[i];
     }
+    WriteWithHex(" 70:@->@ 71:@->@ 72:@->@", shown);
     if (IsInForce(preset, current)) WriteString(" <-");
     WriteLineEnd();
   }
@@ -188,10 +184,10 @@ void CheckMemoryTable() {
   WriteString("Template: ");
   WriteTextOut(Line);
   WriteLineEnd();
-  WriteString("57 58 now: ");
-  WriteHexByte(high);
-  WriteHexByte(low);
-  WriteLineEnd();
+  static Byte shown[2];  // static: shorter to address under -m16
+  shown[0] = high;
+  shown[1] = low;
+  WriteWithHex("57 58 now: @@\r\n", shown);
   if (Line.length != 16) {
     WriteAtLine(line);
     WriteLine("the template is not 16 characters");
@@ -215,10 +211,10 @@ void CheckMemoryTable() {
       WriteString(" ");
       WriteString(field.answers[i]);
       WriteString(":");
-      Byte h = high, l = low;
-      SetBitField(h, l, Line, field.codes[i], field.letter);
-      WriteHexByte(h);
-      WriteHexByte(l);
+      shown[0] = high;
+      shown[1] = low;
+      SetBitField(shown[0], shown[1], Line, field.codes[i], field.letter);
+      WriteWithHex("@@", shown);
     }
     WriteLineEnd();
     const char* trap = nullptr;
