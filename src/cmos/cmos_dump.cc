@@ -3,9 +3,9 @@
 #include "../console/console.h"
 #include "../machine/machine.h"
 
-namespace {
-
 const char kHexDigits[] = "0123456789ABCDEF";
+
+namespace {
 
 // The two digits, and the blank after them when count is 3.
 void WriteHex(Byte value, int count) {

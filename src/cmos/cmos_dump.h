@@ -3,6 +3,8 @@
 
 #include "../base/types.h"
 
+// The digits 0-9 and A-F in order: upper case only, as every dump is.
+extern const char kHexDigits[];
 // Two upper-case hex digits of value into out[0] and out[1].
 void HexByte(Byte value, char out[2]);
 // Writes the two digits.

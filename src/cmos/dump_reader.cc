@@ -22,8 +22,8 @@ bool BlankFrom(const DumpRead& dump, int position) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  for (int i = 0; i < 16; ++i)
+    if (kHexDigits[i] == c) return i;
   return -1;
 }
 
