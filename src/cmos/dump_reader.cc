@@ -4,8 +4,7 @@
 
 namespace {
 
-const char kVersionPrefix[] = "Bios version: ";
-const int kVersionPrefixLength = sizeof kVersionPrefix - 1;
+const int kVersionPrefixLength = sizeof kDumpVersionPrefix - 1;
 const int kRows = kDumpBytes / 16;
 
 void StartLine(DumpRead& dump) {
@@ -58,7 +57,7 @@ void EndLine(DumpRead& dump) {
   bool labelled = label >= 0 && label < kRows && line[1] == '0' &&
                   line[2] == ' ' && line[3] == '-';
   if (!dump.inBlock && !labelled) {
-    if (__builtin_memcmp(line, kVersionPrefix, kVersionPrefixLength) == 0 &&
+    if (__builtin_memcmp(line, kDumpVersionPrefix, kVersionPrefixLength) == 0 &&
         BlankFrom(dump, kVersionPrefixLength + kDumpVersionLength)) {
       __builtin_memcpy(dump.version, line + kVersionPrefixLength,
                        kDumpVersionLength);

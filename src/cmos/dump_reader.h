@@ -37,6 +37,8 @@ const int kDumpVersionLength = 6;
 // As much of a line as a row or the version line can hold; past it only
 // whether anything but blanks follows matters.
 const int kDumpLineKept = 52;
+// What the version line begins with, in the file and as written.
+inline constexpr char kDumpVersionPrefix[] = "Bios version: ";
 
 // A Byte, as the fields around it: under -m16 an int field costs an
 // operand-size prefix and four-byte constants on every access.

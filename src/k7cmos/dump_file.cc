@@ -54,9 +54,19 @@ bool ReadDumpFile(Text& path, DumpRead& dump) {
   return Refuse(name, CString(phrase));
 }
 
-void StartBoard(DumpRead& board) {
+void StartBoardVersion() {
   StartMachine();
   ReadBiosVersion(BiosVersion);
+}
+
+void WriteBoardVersionLine() {
+  WriteString(kDumpVersionPrefix);
+  WriteChars(BiosVersion, kBiosVersionLength);
+  WriteLineEnd();
+}
+
+void StartBoard(DumpRead& board) {
+  StartBoardVersion();
   __builtin_memcpy(board.version, BiosVersion, kDumpVersionLength);
   board.hasVersion = true;
 }

@@ -234,12 +234,9 @@ void CheckMemoryTable() {
 }  // namespace
 
 void RunTableCheck() {
-  StartMachine();
-  ReadBiosVersion(BiosVersion);
+  StartBoardVersion();
   FindProgramDir();
-  WriteString("Bios version: ");
-  WriteChars(BiosVersion, kBiosVersionLength);
-  WriteLineEnd();
+  WriteBoardVersionLine();
   CheckFsbTable();
   CheckMemoryTable();
   EndRun(status);
