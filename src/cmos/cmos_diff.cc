@@ -1,5 +1,6 @@
 #include "cmos_diff.h"
 
+#include "checksum.h"
 #include "cmos_dump.h"
 #include "../console/console.h"
 #include "../base/text.h"
@@ -73,8 +74,7 @@ void WriteChange(int index, Byte old, Byte now) {
   WriteString("  ");
   Byte changed = old ^ now;
   WriteBits(now, static_cast<Byte>(~changed));
-  if (index == 0x2E || index == 0x2F || index == 0x3E || index == 0x3F)
-    WriteString("  checksum");
+  if (IsChecksumByte(index)) WriteString("  checksum");
   if (index == 0x57 || index == 0x58)
     WritePositions(changed, index == 0x57 ? 1 : 9);
   WriteLineEnd();

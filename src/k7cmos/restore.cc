@@ -1,5 +1,6 @@
 // k7cmos /r: puts the bytes of a saved dump back into CMOS, the way the
 // setting modes write: data first, checksums last, with no break between.
+#include "../cmos/checksum.h"
 #include "../cmos/cmos_diff.h"
 #include "../cmos/cmos_dump.h"
 #include "../console/console.h"
@@ -22,18 +23,12 @@ const Byte kChecksums[] = {0x2E, 0x2F, 0x3E, 0x3F};
 
 DumpRead file, board;
 
-bool IsChecksum(int index) {
-  for (Byte checksum : kChecksums)
-    if (index == checksum) return true;
-  return false;
-}
-
 // Nothing in here may call the operating system: a break is only taken
 // inside such a call, so the board never holds new bytes under an old
 // checksum.
 void WriteDifferences() {
   for (int i = kRestored.first; i <= kRestored.last; ++i)
-    if (i != kCentury && !IsChecksum(i) && board.cmos[i] != file.cmos[i])
+    if (i != kCentury && !IsChecksumByte(i) && board.cmos[i] != file.cmos[i])
       WriteCmos(static_cast<Byte>(i), file.cmos[i]);
   for (Byte checksum : kChecksums)
     if (board.cmos[checksum] != file.cmos[checksum])
