@@ -46,7 +46,7 @@ void WriteTwoLines(Word first, Word second, const char* what) {
 // and the other may be the section that was meant.
 void ReadCheckedLine() {
   ReadTableLine();
-  if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0)
+  if (LineHoldsVersion())
     WriteTwoLines(headerLine, TableLineNumber, " hold the version");
 }
 
@@ -61,15 +61,13 @@ bool StartTable(const char* name) {
   WriteLine(name);
   if (SearchBiosSection()) {
     headerLine = TableLineNumber;
-    WriteString("Picking: ");
-    WriteTextOut(Line);
-    WriteLineEnd();
+    WritePicking();
     return true;
   }
   Flag(kExitUnreadable);
   if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
     WriteLine("LF line ends, no CR: convert it to CR LF (unix2dos)");
-  else if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0)
+  else if (LineHoldsVersion())
     WriteLine("the header is the last line: no section follows");
   else
     WriteLine("no line holds the version");
