@@ -26,12 +26,12 @@ void RunProgram() {
               " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n");
   // In the BSS rather than on the stack: under -m16 an absolute address is
   // shorter than one relative to the stack pointer.
-  static Text tail, mode, path, other, extra;
+  static Text tail, words[4];
   OsCommandTail(tail);
-  int at = NextWord(tail, 0, mode);
-  at = NextWord(tail, at, path);
-  at = NextWord(tail, at, other);
-  NextWord(tail, at, extra);
+  int at = 0;
+  for (Text& word : words) at = NextWord(tail, at, word);
+  Text &mode = words[0], &path = words[1], &other = words[2],
+       &extra = words[3];
   if (mode.length == 0) {
     WriteUsage();
     EndRun(kExitDone);
