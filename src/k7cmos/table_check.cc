@@ -162,15 +162,15 @@ void CheckFsbTable() {
 // What k7tune's four questions take, and the code each answer stands for.
 struct TimingField {
   char letter;
-  const char* answers[4];  // null after the last
+  const char* answers;  // each after a blank
   Byte codes[4];
 };
 
 const TimingField kFields[] = {
-    {'A', {"2", "3", "4", nullptr}, {1, 0, 2}},
-    {'B', {"4", "5", "6", "7"}, {3, 2, 0, 1}},
-    {'C', {"0", "2", "2.5", "3"}, {0, 1, 2, 3}},
-    {'D', {"0", "1", "2", "3"}, {0, 1, 2, 3}},
+    {'A', " 2 3 4", {1, 0, 2}},
+    {'B', " 4 5 6 7", {3, 2, 0, 1}},
+    {'C', " 0 2 2.5 3", {0, 1, 2, 3}},
+    {'D', " 0 1 2 3", {0, 1, 2, 3}},
 };
 
 void CheckMemoryTable() {
@@ -205,14 +205,16 @@ void CheckMemoryTable() {
       picture[2 + i] = covered & bit ? field.letter : '.';
     }
     WriteChars(picture, 18);
-    for (int i = 0; i < 4 && field.answers[i] != nullptr; ++i) {
-      WriteString(" ");
-      WriteString(field.answers[i]);
-      WriteString(":");
+    const char* answer = field.answers;
+    for (int i = 0; *answer != 0; ++i) {
+      const char* end = answer + 1;
+      while (*end != ' ' && *end != 0) ++end;
+      WriteChars(answer, static_cast<int>(end - answer));
+      answer = end;
       shown[0] = high;
       shown[1] = low;
       SetBitField(shown[0], shown[1], Line, field.codes[i], field.letter);
-      WriteWithHex("@@", shown);
+      WriteWithHex(":@@", shown);
     }
     WriteLineEnd();
     const char* trap = nullptr;
