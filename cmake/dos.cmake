@@ -22,9 +22,10 @@ set(K7TUNE_DOS_FLAGS
   # bytes together), and the program's loops are not where its time goes.
   -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
   -fno-tree-scev-cprop -fno-ssa-phiopt
-  # Copying a loop's test in front of it, and jump tables for switches:
-  # each larger here too (20 bytes together).
-  -fno-tree-ch -fno-jump-tables
+  # Copying a loop's test in front of it, jump tables for switches and
+  # merging the tails of like blocks: each larger here too (28 bytes
+  # together).
+  -fno-tree-ch -fno-jump-tables -fno-tree-tail-merge
   # What each function reads and writes of the globals and of memory, known
   # across the program, lets values stay in registers over calls: here that
   # costs more saving and reloading than it spares (44 bytes together).
