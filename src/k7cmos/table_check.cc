@@ -118,16 +118,16 @@ void CheckFsbTable() {
     current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
   int present = 0;  // presets read from lines of the file
   for (int n = 0; n < kFsbPresets; ++n) {
-    if (TableAtEnd() && present == n) {
-      WriteAtLine(headerLine + 1 + n);
-      WriteLine("the file ends before preset 9");
-    }
-    if (!TableAtEnd()) {
+    if (TableAtEnd()) {
+      if (present == n) {
+        WriteAtLine(headerLine + 1 + n);
+        WriteLine("the file ends before preset 9");
+      }
+      ReadTableLine();
+    } else {
       ++present;
       ReadCheckedLine();
       CheckPresetLine(TableLineNumber);
-    } else {
-      ReadTableLine();
     }
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
