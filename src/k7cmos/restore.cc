@@ -77,7 +77,8 @@ void RunRestore(Text& path) {
   static Text answer, word, more;
   AskLine(" bytes? (y/n): ", answer);
   NextWord(answer, NextWord(answer, 0, word), more);
-  if (!(TextEquals(word, "y") || TextEquals(word, "Y")) || more.length > 0)
+  char yes = word.length == 1 ? word.chars[0] : 0;
+  if (!(yes == 'y' || yes == 'Y') || more.length > 0)
     Fatal("Nothing written.", kExitDone);
   WriteDifferences();
   if (!AllTaken()) EndRun(kExitFailure);
