@@ -36,12 +36,14 @@ void RunProgram() {
     WriteUsage();
     EndRun(kExitDone);
   }
-  if (TextEquals(mode, "/t") && path.length == 0) RunTableCheck();
+  // The mode's letter, or 0 when the first word is no "/x".
+  char letter = mode.length == 2 && mode.chars[0] == '/' ? mode.chars[1] : 0;
+  if (letter == 't' && path.length == 0) RunTableCheck();
   if (path.length > 0 && extra.length == 0) {
-    if (TextEquals(mode, "/c")) RunCompare(path, other);
+    if (letter == 'c') RunCompare(path, other);
     if (other.length == 0) {
-      if (TextEquals(mode, "/s")) RunSave(path);
-      if (TextEquals(mode, "/r")) RunRestore(path);
+      if (letter == 's') RunSave(path);
+      if (letter == 'r') RunRestore(path);
     }
   }
   WriteUsage();
