@@ -32,11 +32,6 @@ void WriteBits(Byte value, Byte kept) {
   WriteChars(chars, 8);
 }
 
-void AppendNumber(Text& text, int n) {
-  if (n >= 10) AppendChar(text, static_cast<char>('0' + n / 10));
-  AppendChar(text, static_cast<char>('0' + n % 10));
-}
-
 // The template positions of the changed bits, bit 7 first, a run of three
 // or more as first-last.
 void WritePositions(Byte changed, int firstPosition) {
@@ -47,10 +42,10 @@ void WritePositions(Byte changed, int firstPosition) {
     int end = bit;
     while (end < 7 && changed & 0x80 >> (end + 1)) ++end;
     AppendChar(list, ' ');
-    AppendNumber(list, firstPosition + bit);
+    AppendNumber(list, static_cast<Word>(firstPosition + bit));
     if (end - bit >= 2) {
       AppendChar(list, '-');
-      AppendNumber(list, firstPosition + end);
+      AppendNumber(list, static_cast<Word>(firstPosition + end));
       bit = end;
     }
   }
