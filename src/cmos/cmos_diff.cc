@@ -87,10 +87,12 @@ int CountCmosChanges(const Byte* before, const Byte* after,
 
 int WriteCmosChanges(const Byte* before, const Byte* after,
                      const CmosSpan& span) {
-  int count = CountCmosChanges(before, after, span);
-  if (count == 0) return 0;
-  WriteString("index  old -> new  bits 7..0            pattern\r\n");
-  for (int i = span.first; i <= span.last; ++i)
-    if (Changed(before, after, span, i)) WriteChange(i, before[i], after[i]);
+  int count = 0;
+  for (int i = span.first; i <= span.last; ++i) {
+    if (!Changed(before, after, span, i)) continue;
+    if (count++ == 0)
+      WriteString("index  old -> new  bits 7..0            pattern\r\n");
+    WriteChange(i, before[i], after[i]);
+  }
   return count;
 }
