@@ -32,10 +32,6 @@ void RunProgram() {
   for (Text& word : words) at = NextWord(tail, at, word);
   Text &mode = words[0], &path = words[1], &other = words[2],
        &extra = words[3];
-  if (mode.length == 0) {
-    WriteUsage();
-    EndRun(kExitDone);
-  }
   // The mode's letter, or 0 when the first word is no "/x".
   char letter = mode.length == 2 && mode.chars[0] == '/' ? mode.chars[1] : 0;
   if (letter == 't' && path.length == 0) RunTableCheck();
@@ -46,6 +42,7 @@ void RunProgram() {
       if (letter == 'r') RunRestore(path);
     }
   }
+  // Asked for with no words at all; else the words are no known mode.
   WriteUsage();
-  EndRun(kExitFailure);
+  EndRun(mode.length == 0 ? kExitDone : kExitFailure);
 }
