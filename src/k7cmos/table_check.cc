@@ -176,16 +176,15 @@ const TimingField kFields[] = {
 void CheckMemoryTable() {
   if (!StartTable("memall.txt")) return;
   ReadCheckedLine();
-  Byte high = ReadCmos(kTimingHigh);
-  Byte low = ReadCmos(kTimingHigh + 1);
+  // static: shorter to address under -m16
+  static Byte now[2], shown[2];
+  now[0] = ReadCmos(kTimingHigh);
+  now[1] = ReadCmos(kTimingHigh + 1);
   Word line = TableLineNumber;
   WriteString("Template: ");
   WriteTextOut(Line);
   WriteLineEnd();
-  static Byte shown[2];  // static: shorter to address under -m16
-  shown[0] = high;
-  shown[1] = low;
-  WriteWithHex("57 58 now: @@\r\n", shown);
+  WriteWithHex("57 58 now: @@\r\n", now);
   if (Line.length != 16) {
     WriteAtLine(line);
     WriteLine("the template is not 16 characters");
@@ -211,8 +210,8 @@ void CheckMemoryTable() {
       while (*end != ' ' && *end != 0) ++end;
       WriteChars(answer, static_cast<int>(end - answer));
       answer = end;
-      shown[0] = high;
-      shown[1] = low;
+      shown[0] = now[0];
+      shown[1] = now[1];
       SetBitField(shown[0], shown[1], Line, field.codes[i], field.letter);
       WriteWithHex(":@@", shown);
     }
