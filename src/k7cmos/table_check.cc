@@ -176,11 +176,13 @@ const TimingField kFields[] = {
 void CheckMemoryTable() {
   if (!StartTable("memall.txt")) return;
   ReadCheckedLine();
-  // static: shorter to address under -m16
+  // Static, as the rest of what lives across the calls below: shorter to
+  // address under -m16 than the stack, and fewer registers to keep.
   static Byte now[2], shown[2];
   now[0] = ReadCmos(kTimingHigh);
   now[1] = ReadCmos(kTimingHigh + 1);
-  Word line = TableLineNumber;
+  static Word line;
+  line = TableLineNumber;
   WriteString("Template: ");
   WriteTextOut(Line);
   WriteLineEnd();
@@ -189,7 +191,8 @@ void CheckMemoryTable() {
     WriteAtLine(line);
     WriteLine("the template is not 16 characters");
   }
-  Word taken = 0;
+  static Word taken;
+  taken = 0;
   for (const TimingField& field : kFields) {
     Byte maskHigh = 0xFF, maskLow = 0xFF;
     SetBitField(maskHigh, maskLow, Line, 0, field.letter);
