@@ -22,6 +22,10 @@ set(K7TUNE_DOS_FLAGS
   # bytes together), and the program's loops are not where its time goes.
   -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
   -fno-tree-scev-cprop -fno-ssa-phiopt
+  # Copying a loop's test in front of it, jump tables for switches and
+  # merging the tails of like blocks: each larger here too (28 bytes
+  # together).
+  -fno-tree-ch -fno-jump-tables -fno-tree-tail-merge
   # What each function reads and writes of the globals and of memory, known
   # across the program, lets values stay in registers over calls: here that
   # costs more saving and reloading than it spares (44 bytes together).
@@ -63,11 +67,20 @@ endfunction()
 
 k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)
 k7tune_dos_program(k7cmos_dos K7CMOS.COM K7CMOS_PROGRAM_SOURCES)
+# The costlier optimisations (-fexpensive-optimizations) add 100 bytes to
+# K7CMOS.COM but take 36 off K7TUNE.COM, and moving invariants out of loops
+# in RTL adds 24 bytes to the one and takes 4 off the other: only k7cmos
+# goes without them.
+set(K7CMOS_DOS_FLAGS -fno-expensive-optimizations -fno-move-loop-invariants)
 # The bench's builds: the same programs, counting their INT 21h calls.
 k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)
 k7tune_dos_program(k7cmos_dos_counting K7CCOUNT.COM K7CMOS_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)
+foreach(target k7cmos_dos k7cmos_dos_counting)
+  target_compile_options(${target} PRIVATE ${K7CMOS_DOS_FLAGS})
+  target_link_options(${target} PRIVATE ${K7CMOS_DOS_FLAGS})
+endforeach()
 set_target_properties(k7tune_dos_counting k7cmos_dos_counting PROPERTIES
   EXCLUDE_FROM_ALL ON)
 

@@ -19,6 +19,18 @@ void SetText(Text& text, const char* s) {
   AppendString(text, s);
 }
 
+bool AppendNumber(Text& text, Word n) {
+  char digits[5];
+  int at = 5;
+  do {
+    digits[--at] = static_cast<char>('0' + n % 10);
+    n = static_cast<Word>(n / 10);
+  } while (n > 0);
+  for (; at < 5; ++at)
+    if (!AppendChar(text, digits[at])) return false;
+  return true;
+}
+
 int FindInText(const Text& text, const char* bytes, int count) {
   if (count == 0) return 0;
   const char* start = text.chars;

@@ -17,6 +17,8 @@ bool AppendChar(Text& text, char c);
 // Appends as much of the NUL-terminated string as fits; false if cut.
 bool AppendString(Text& text, const char* s);
 void SetText(Text& text, const char* s);
+// Appends n, 0 to 65535, in decimal; false if cut.
+bool AppendNumber(Text& text, Word n);
 // Position (from 0) of the first occurrence of the bytes, or -1.
 int FindInText(const Text& text, const char* bytes, int count);
 bool TextEquals(const Text& text, const char* s);

@@ -42,3 +42,23 @@ TEST(Text, FindsTheFirstWholeOccurrenceAtAnyOffset) {
     }
   }
 }
+
+TEST(Text, AppendsNumbersInDecimalAfterWhatIsThere) {
+  const struct {
+    Word n;
+    const char* shown;
+  } cases[] = {{0, "x0"}, {7, "x7"}, {10, "x10"}, {99, "x99"},
+               {1000, "x1000"}, {65535, "x65535"}};
+  for (const auto& c : cases) {
+    Text t;
+    SetText(t, "x");
+    EXPECT_TRUE(AppendNumber(t, c.n));
+    EXPECT_EQ(std::string(CString(t)), c.shown) << c.n;
+  }
+  // Digits that do not fit are dropped from the end, as AppendString does.
+  Text full{};
+  std::string almost(253, 'q');
+  SetText(full, almost.c_str());
+  EXPECT_FALSE(AppendNumber(full, 123));
+  EXPECT_EQ(std::string(CString(full)), almost + "12");
+}

@@ -4,6 +4,11 @@
 
 Word CmosChecksum;
 
+bool IsChecksumByte(int index) {
+  return index == 0x2E || index == 0x2F || index == kChecksumHigh ||
+         index == kChecksumLow;
+}
+
 Word ReadCmosChecksum() {
   Byte low = ReadCmos(kChecksumLow);
   Byte high = ReadCmos(kChecksumHigh);

@@ -9,6 +9,11 @@
 const Byte kChecksumHigh = 0x3E;
 const Byte kChecksumLow = 0x3F;
 
+// 0x2E-0x2F (the firmware's standard checksum) and 0x3E-0x3F (the setup
+// checksum): bytes that follow from others and are never set for their own
+// sake.
+bool IsChecksumByte(int index);
+
 // The working copy that a setting mode updates.
 extern Word CmosChecksum;
 

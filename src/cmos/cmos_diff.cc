@@ -1,5 +1,6 @@
 #include "cmos_diff.h"
 
+#include "checksum.h"
 #include "cmos_dump.h"
 #include "../console/console.h"
 #include "../base/text.h"
@@ -31,11 +32,6 @@ void WriteBits(Byte value, Byte kept) {
   WriteChars(chars, 8);
 }
 
-void AppendNumber(Text& text, int n) {
-  if (n >= 10) AppendChar(text, static_cast<char>('0' + n / 10));
-  AppendChar(text, static_cast<char>('0' + n % 10));
-}
-
 // The template positions of the changed bits, bit 7 first, a run of three
 // or more as first-last.
 void WritePositions(Byte changed, int firstPosition) {
@@ -46,10 +42,10 @@ void WritePositions(Byte changed, int firstPosition) {
     int end = bit;
     while (end < 7 && changed & 0x80 >> (end + 1)) ++end;
     AppendChar(list, ' ');
-    AppendNumber(list, firstPosition + bit);
+    AppendNumber(list, static_cast<Word>(firstPosition + bit));
     if (end - bit >= 2) {
       AppendChar(list, '-');
-      AppendNumber(list, firstPosition + end);
+      AppendNumber(list, static_cast<Word>(firstPosition + end));
       bit = end;
     }
   }
@@ -61,21 +57,19 @@ void WritePositions(Byte changed, int firstPosition) {
 }
 
 void WriteChange(int index, Byte old, Byte now) {
-  WriteString("0x");
-  WriteHexByte(static_cast<Byte>(index));
-  WriteString("   ");
-  WriteHexByte(old);
-  WriteString(" -> ");
-  WriteHexByte(now);
-  WriteString("   ");
+  // static: shorter to address under -m16
+  static Byte shown[3];
+  shown[0] = static_cast<Byte>(index);
+  shown[1] = old;
+  shown[2] = now;
+  WriteWithHex("0x@   @ -> @   ", shown);
   WriteBits(old, 0);
   WriteString(" -> ");
   WriteBits(now, 0);
   WriteString("  ");
   Byte changed = old ^ now;
   WriteBits(now, static_cast<Byte>(~changed));
-  if (index == 0x2E || index == 0x2F || index == 0x3E || index == 0x3F)
-    WriteString("  checksum");
+  if (IsChecksumByte(index)) WriteString("  checksum");
   if (index == 0x57 || index == 0x58)
     WritePositions(changed, index == 0x57 ? 1 : 9);
   WriteLineEnd();
@@ -93,10 +87,12 @@ int CountCmosChanges(const Byte* before, const Byte* after,
 
 int WriteCmosChanges(const Byte* before, const Byte* after,
                      const CmosSpan& span) {
-  int count = CountCmosChanges(before, after, span);
-  if (count == 0) return 0;
-  WriteString("index  old -> new  bits 7..0            pattern\r\n");
-  for (int i = span.first; i <= span.last; ++i)
-    if (Changed(before, after, span, i)) WriteChange(i, before[i], after[i]);
+  int count = 0;
+  for (int i = span.first; i <= span.last; ++i) {
+    if (!Changed(before, after, span, i)) continue;
+    if (count++ == 0)
+      WriteString("index  old -> new  bits 7..0            pattern\r\n");
+    WriteChange(i, before[i], after[i]);
+  }
   return count;
 }

@@ -3,9 +3,9 @@
 #include "../console/console.h"
 #include "../machine/machine.h"
 
-namespace {
-
 const char kHexDigits[] = "0123456789ABCDEF";
+
+namespace {
 
 // The two digits, and the blank after them when count is 3.
 void WriteHex(Byte value, int count) {
@@ -23,6 +23,13 @@ void HexByte(Byte value, char out[2]) {
 }
 
 void WriteHexByte(Byte value) { WriteHex(value, 2); }
+
+void WriteWithHex(const char* format, const Byte* bytes) {
+  for (const char* c = format; *c != 0; ++c) {
+    if (*c == '@') WriteHexByte(*bytes++);
+    else WriteChars(c, 1);
+  }
+}
 
 // Line ends come at the start of each piece, so the header and the rows
 // carry one trailing blank and the rule none.

@@ -4,8 +4,7 @@
 
 namespace {
 
-const char kVersionPrefix[] = "Bios version: ";
-const int kVersionPrefixLength = sizeof kVersionPrefix - 1;
+const int kVersionPrefixLength = sizeof kDumpVersionPrefix - 1;
 const int kRows = kDumpBytes / 16;
 
 void StartLine(DumpRead& dump) {
@@ -22,8 +21,8 @@ bool BlankFrom(const DumpRead& dump, int position) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  for (int i = 0; i < 16; ++i)
+    if (kHexDigits[i] == c) return i;
   return -1;
 }
 
@@ -58,7 +57,7 @@ void EndLine(DumpRead& dump) {
   bool labelled = label >= 0 && label < kRows && line[1] == '0' &&
                   line[2] == ' ' && line[3] == '-';
   if (!dump.inBlock && !labelled) {
-    if (__builtin_memcmp(line, kVersionPrefix, kVersionPrefixLength) == 0 &&
+    if (__builtin_memcmp(line, kDumpVersionPrefix, kVersionPrefixLength) == 0 &&
         BlankFrom(dump, kVersionPrefixLength + kDumpVersionLength)) {
       __builtin_memcpy(dump.version, line + kVersionPrefixLength,
                        kDumpVersionLength);
@@ -73,13 +72,16 @@ void EndLine(DumpRead& dump) {
   else ReadRow(dump, row);
 }
 
-void AppendRow(Text& phrase, int row) {
-  char digits[2];
-  HexByte(static_cast<Byte>(row * 16), digits);
-  AppendString(phrase, "row ");
-  AppendChar(phrase, digits[0]);
-  AppendChar(phrase, digits[1]);
-}
+// Each problem's phrase, in the order of DumpProblem: @ stands for the row
+// label, # for the cell's number, each as two hex digits.
+const char* const kProblemPhrases[] = {
+    "",
+    "larger than 64 KiB",
+    "no CMOS dump in the file",
+    "row @ missing",
+    "row @ out of order",
+    "bad cell # in row @",
+};
 
 }  // namespace
 
@@ -129,32 +131,16 @@ void ReadDump(const Byte* bytes, int32_t count, DumpRead& dump) {
 
 void DescribeDumpProblem(const DumpRead& dump, Text& phrase) {
   ClearText(phrase);
-  switch (dump.problem) {
-    case kDumpWhole:
-      break;
-    case kDumpTooLarge:
-      AppendString(phrase, "larger than 64 KiB");
-      break;
-    case kDumpNotFound:
-      AppendString(phrase, "no CMOS dump in the file");
-      break;
-    case kDumpRowMissing:
-      AppendRow(phrase, dump.problemRow);
-      AppendString(phrase, " missing");
-      break;
-    case kDumpRowOutOfOrder:
-      AppendRow(phrase, dump.problemRow);
-      AppendString(phrase, " out of order");
-      break;
-    case kDumpBadCell: {
+  for (const char* c = kProblemPhrases[dump.problem]; *c != 0; ++c) {
+    if (*c == '@' || *c == '#') {
       char digits[2];
-      HexByte(dump.problemCell, digits);
-      AppendString(phrase, "bad cell ");
+      HexByte(*c == '@' ? static_cast<Byte>(dump.problemRow * 16)
+                        : dump.problemCell,
+              digits);
       AppendChar(phrase, digits[0]);
       AppendChar(phrase, digits[1]);
-      AppendString(phrase, " in ");
-      AppendRow(phrase, dump.problemRow);
-      break;
+    } else {
+      AppendChar(phrase, *c);
     }
   }
 }

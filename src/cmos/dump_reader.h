@@ -37,8 +37,12 @@ const int kDumpVersionLength = 6;
 // As much of a line as a row or the version line can hold; past it only
 // whether anything but blanks follows matters.
 const int kDumpLineKept = 52;
+// What the version line begins with, in the file and as written.
+inline constexpr char kDumpVersionPrefix[] = "Bios version: ";
 
-enum DumpProblem {
+// A Byte, as the fields around it: under -m16 an int field costs an
+// operand-size prefix and four-byte constants on every access.
+enum DumpProblem : Byte {
   kDumpWhole,          // all 128 bytes read
   kDumpTooLarge,       // more than kDumpFileMax bytes
   kDumpNotFound,       // no row label anywhere
@@ -47,23 +51,26 @@ enum DumpProblem {
   kDumpBadCell,        // cell problemCell of row problemRow
 };
 
+// The small fields come first: under -m16 a field within 127 bytes of the
+// start is reached with a one-byte displacement, one further out with four.
 struct DumpRead {
-  Byte cmos[kDumpBytes];  // whole only for kDumpWhole
-  char version[kDumpVersionLength];
-  bool hasVersion;
   DumpProblem problem;
   Byte problemRow;   // 0-7
   Byte problemCell;  // 0-15
+  bool hasVersion;
+  char version[kDumpVersionLength];
 
   // The reader's own state.
-  int32_t size;
   bool ended;  // a Ctrl-Z met
   bool inBlock;
   Byte rowsRead;
   bool lineHasText;
   bool textPastKept;
-  int lineLength;
+  Byte lineLength;  // at most kDumpLineKept
+  int32_t size;
   char line[kDumpLineKept];
+
+  Byte cmos[kDumpBytes];  // whole only for kDumpWhole
 };
 
 void StartDump(DumpRead& dump);

@@ -54,9 +54,19 @@ bool ReadDumpFile(Text& path, DumpRead& dump) {
   return Refuse(name, CString(phrase));
 }
 
-void StartBoard(DumpRead& board) {
+void StartBoardVersion() {
   StartMachine();
   ReadBiosVersion(BiosVersion);
+}
+
+void WriteBoardVersionLine() {
+  WriteString(kDumpVersionPrefix);
+  WriteChars(BiosVersion, kBiosVersionLength);
+  WriteLineEnd();
+}
+
+void StartBoard(DumpRead& board) {
+  StartBoardVersion();
   __builtin_memcpy(board.version, BiosVersion, kDumpVersionLength);
   board.hasVersion = true;
 }
@@ -84,11 +94,8 @@ bool SameVersion(const DumpRead& file, const char* path,
 }
 
 void WriteCount(int count) {
-  char digits[5];
-  int at = 5;
-  do {
-    digits[--at] = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count > 0);
-  WriteChars(digits + at, 5 - at);
+  static Text digits;  // static: shorter to address under -m16
+  ClearText(digits);
+  AppendNumber(digits, static_cast<Word>(count));
+  WriteTextOut(digits);
 }

@@ -12,6 +12,11 @@ void WritePathLine(const char* path, const char* reason);
 // "PATH: reason" when the file cannot be read or holds no whole dump.
 bool ReadDumpFile(Text& path, DumpRead& dump);
 
+// Starts the machine and reads the running board's version.
+void StartBoardVersion();
+// The line "Bios version: V" with the running board's version.
+void WriteBoardVersionLine();
+
 // The running board as one side of a comparison: its version, then CMOS
 // from first to 0x7F but leftOut (those stay zero and are never read;
 // kNoneLeftOut for none).

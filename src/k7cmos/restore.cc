@@ -1,5 +1,6 @@
 // k7cmos /r: puts the bytes of a saved dump back into CMOS, the way the
 // setting modes write: data first, checksums last, with no break between.
+#include "../cmos/checksum.h"
 #include "../cmos/cmos_diff.h"
 #include "../cmos/cmos_dump.h"
 #include "../console/console.h"
@@ -22,18 +23,12 @@ const Byte kChecksums[] = {0x2E, 0x2F, 0x3E, 0x3F};
 
 DumpRead file, board;
 
-bool IsChecksum(int index) {
-  for (Byte checksum : kChecksums)
-    if (index == checksum) return true;
-  return false;
-}
-
 // Nothing in here may call the operating system: a break is only taken
 // inside such a call, so the board never holds new bytes under an old
 // checksum.
 void WriteDifferences() {
   for (int i = kRestored.first; i <= kRestored.last; ++i)
-    if (i != kCentury && !IsChecksum(i) && board.cmos[i] != file.cmos[i])
+    if (i != kCentury && !IsChecksumByte(i) && board.cmos[i] != file.cmos[i])
       WriteCmos(static_cast<Byte>(i), file.cmos[i]);
   for (Byte checksum : kChecksums)
     if (board.cmos[checksum] != file.cmos[checksum])
@@ -49,13 +44,12 @@ bool AllTaken() {
     Byte now = ReadCmos(static_cast<Byte>(i));
     if (now == file.cmos[i]) continue;
     taken = false;
-    WriteString("0x");
-    WriteHexByte(static_cast<Byte>(i));
-    WriteString(": wrote ");
-    WriteHexByte(file.cmos[i]);
-    WriteString(", reads ");
-    WriteHexByte(now);
-    WriteLineEnd();
+    // static: shorter to address under -m16
+    static Byte shown[3];
+    shown[0] = static_cast<Byte>(i);
+    shown[1] = file.cmos[i];
+    shown[2] = now;
+    WriteWithHex("0x@: wrote @, reads @\r\n", shown);
   }
   return taken;
 }
@@ -83,7 +77,8 @@ void RunRestore(Text& path) {
   static Text answer, word, more;
   AskLine(" bytes? (y/n): ", answer);
   NextWord(answer, NextWord(answer, 0, word), more);
-  if (!(TextEquals(word, "y") || TextEquals(word, "Y")) || more.length > 0)
+  char yes = word.length == 1 ? word.chars[0] : 0;
+  if (!(yes == 'y' || yes == 'Y') || more.length > 0)
     Fatal("Nothing written.", kExitDone);
   WriteDifferences();
   if (!AllTaken()) EndRun(kExitFailure);

@@ -26,24 +26,23 @@ void RunProgram() {
               " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n");
   // In the BSS rather than on the stack: under -m16 an absolute address is
   // shorter than one relative to the stack pointer.
-  static Text tail, mode, path, other, extra;
+  static Text tail, words[4];
   OsCommandTail(tail);
-  int at = NextWord(tail, 0, mode);
-  at = NextWord(tail, at, path);
-  at = NextWord(tail, at, other);
-  NextWord(tail, at, extra);
-  if (mode.length == 0) {
-    WriteUsage();
-    EndRun(kExitDone);
-  }
-  if (TextEquals(mode, "/t") && path.length == 0) RunTableCheck();
+  int at = 0;
+  for (Text& word : words) at = NextWord(tail, at, word);
+  Text &mode = words[0], &path = words[1], &other = words[2],
+       &extra = words[3];
+  // The mode's letter, or 0 when the first word is no "/x".
+  char letter = mode.length == 2 && mode.chars[0] == '/' ? mode.chars[1] : 0;
+  if (letter == 't' && path.length == 0) RunTableCheck();
   if (path.length > 0 && extra.length == 0) {
-    if (TextEquals(mode, "/c")) RunCompare(path, other);
+    if (letter == 'c') RunCompare(path, other);
     if (other.length == 0) {
-      if (TextEquals(mode, "/s")) RunSave(path);
-      if (TextEquals(mode, "/r")) RunRestore(path);
+      if (letter == 's') RunSave(path);
+      if (letter == 'r') RunRestore(path);
     }
   }
+  // Asked for with no words at all; else the words are no known mode.
   WriteUsage();
-  EndRun(kExitFailure);
+  EndRun(mode.length == 0 ? kExitDone : kExitFailure);
 }

@@ -4,8 +4,6 @@
 #include "../console/console.h"
 #include "../console/program_dir.h"
 #include "../console/safe_file.h"
-#include "../machine/bios_version.h"
-#include "../machine/machine.h"
 #include "../os/os.h"
 #include "dump_file.h"
 #include "modes.h"
@@ -21,9 +19,7 @@ Byte readBack[kOutputHeld];
 
 // Nothing is held as it starts: WriteFileSafely has passed it on.
 bool WriteSave(OsFile file) {
-  WriteString("Bios version: ");
-  WriteChars(BiosVersion, kBiosVersionLength);
-  WriteLineEnd();
+  WriteBoardVersionLine();
   DumpCmos();
   savedCount = TakeHeldOutput(saved);
   return OsWriteFile(file, saved, savedCount);
@@ -55,8 +51,7 @@ void CheckSaved(const char* path) {
 }  // namespace
 
 void RunSave(Text& path) {
-  StartMachine();
-  ReadBiosVersion(BiosVersion);
+  StartBoardVersion();
   // Beside the file: a rename does not cross directories or drives.
   static Text temp;  // static: shorter to address under -m16
   DirectoryOf(path, temp);

@@ -46,7 +46,7 @@ void WriteTwoLines(Word first, Word second, const char* what) {
 // and the other may be the section that was meant.
 void ReadCheckedLine() {
   ReadTableLine();
-  if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0)
+  if (LineHoldsVersion())
     WriteTwoLines(headerLine, TableLineNumber, " hold the version");
 }
 
@@ -61,15 +61,13 @@ bool StartTable(const char* name) {
   WriteLine(name);
   if (SearchBiosSection()) {
     headerLine = TableLineNumber;
-    WriteString("Picking: ");
-    WriteTextOut(Line);
-    WriteLineEnd();
+    WritePicking();
     return true;
   }
   Flag(kExitUnreadable);
   if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
     WriteLine("LF line ends, no CR: convert it to CR LF (unix2dos)");
-  else if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0)
+  else if (LineHoldsVersion())
     WriteLine("the header is the last line: no section follows");
   else
     WriteLine("no line holds the version");
@@ -120,16 +118,16 @@ void CheckFsbTable() {
     current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
   int present = 0;  // presets read from lines of the file
   for (int n = 0; n < kFsbPresets; ++n) {
-    if (TableAtEnd() && present == n) {
-      WriteAtLine(headerLine + 1 + n);
-      WriteLine("the file ends before preset 9");
-    }
-    if (!TableAtEnd()) {
+    if (TableAtEnd()) {
+      if (present == n) {
+        WriteAtLine(headerLine + 1 + n);
+        WriteLine("the file ends before preset 9");
+      }
+      ReadTableLine();
+    } else {
       ++present;
       ReadCheckedLine();
       CheckPresetLine(TableLineNumber);
-    } else {
-      ReadTableLine();
     }
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
@@ -141,16 +139,12 @@ void CheckFsbTable() {
     WriteChars(number, 3);
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
-    const Byte* values = preset.Cmos;
+    static Byte shown[6];  // static: shorter to address under -m16
     for (int i = 0; i < 3; ++i) {
-      WriteString(" 7");
-      char digit = static_cast<char>('0' + i);
-      WriteChars(&digit, 1);
-      WriteString(":");
-      WriteHexByte(current[i]);
-      WriteString("->");
-      WriteHexByte(values[i]);
+      shown[2 * i] = current[i];
+      shown[2 * i + 1] = preset.Cmos[i];
     }
+    WriteWithHex(" 70:@->@ 71:@->@ 72:@->@", shown);
     if (IsInForce(preset, current)) WriteString(" <-");
     WriteLineEnd();
   }
@@ -168,35 +162,37 @@ void CheckFsbTable() {
 // What k7tune's four questions take, and the code each answer stands for.
 struct TimingField {
   char letter;
-  const char* answers[4];  // null after the last
+  const char* answers;  // each after a blank
   Byte codes[4];
 };
 
 const TimingField kFields[] = {
-    {'A', {"2", "3", "4", nullptr}, {1, 0, 2}},
-    {'B', {"4", "5", "6", "7"}, {3, 2, 0, 1}},
-    {'C', {"0", "2", "2.5", "3"}, {0, 1, 2, 3}},
-    {'D', {"0", "1", "2", "3"}, {0, 1, 2, 3}},
+    {'A', " 2 3 4", {1, 0, 2}},
+    {'B', " 4 5 6 7", {3, 2, 0, 1}},
+    {'C', " 0 2 2.5 3", {0, 1, 2, 3}},
+    {'D', " 0 1 2 3", {0, 1, 2, 3}},
 };
 
 void CheckMemoryTable() {
   if (!StartTable("memall.txt")) return;
   ReadCheckedLine();
-  Byte high = ReadCmos(kTimingHigh);
-  Byte low = ReadCmos(kTimingHigh + 1);
-  Word line = TableLineNumber;
+  // Static, as the rest of what lives across the calls below: shorter to
+  // address under -m16 than the stack, and fewer registers to keep.
+  static Byte now[2], shown[2];
+  now[0] = ReadCmos(kTimingHigh);
+  now[1] = ReadCmos(kTimingHigh + 1);
+  static Word line;
+  line = TableLineNumber;
   WriteString("Template: ");
   WriteTextOut(Line);
   WriteLineEnd();
-  WriteString("57 58 now: ");
-  WriteHexByte(high);
-  WriteHexByte(low);
-  WriteLineEnd();
+  WriteWithHex("57 58 now: @@\r\n", now);
   if (Line.length != 16) {
     WriteAtLine(line);
     WriteLine("the template is not 16 characters");
   }
-  Word taken = 0;
+  static Word taken;
+  taken = 0;
   for (const TimingField& field : kFields) {
     Byte maskHigh = 0xFF, maskLow = 0xFF;
     SetBitField(maskHigh, maskLow, Line, 0, field.letter);
@@ -211,14 +207,16 @@ void CheckMemoryTable() {
       picture[2 + i] = covered & bit ? field.letter : '.';
     }
     WriteChars(picture, 18);
-    for (int i = 0; i < 4 && field.answers[i] != nullptr; ++i) {
-      WriteString(" ");
-      WriteString(field.answers[i]);
-      WriteString(":");
-      Byte h = high, l = low;
-      SetBitField(h, l, Line, field.codes[i], field.letter);
-      WriteHexByte(h);
-      WriteHexByte(l);
+    const char* answer = field.answers;
+    for (int i = 0; *answer != 0; ++i) {
+      const char* end = answer + 1;
+      while (*end != ' ' && *end != 0) ++end;
+      WriteChars(answer, static_cast<int>(end - answer));
+      answer = end;
+      shown[0] = now[0];
+      shown[1] = now[1];
+      SetBitField(shown[0], shown[1], Line, field.codes[i], field.letter);
+      WriteWithHex(":@@", shown);
     }
     WriteLineEnd();
     const char* trap = nullptr;
@@ -238,12 +236,9 @@ void CheckMemoryTable() {
 }  // namespace
 
 void RunTableCheck() {
-  StartMachine();
-  ReadBiosVersion(BiosVersion);
+  StartBoardVersion();
   FindProgramDir();
-  WriteString("Bios version: ");
-  WriteChars(BiosVersion, kBiosVersionLength);
-  WriteLineEnd();
+  WriteBoardVersionLine();
   CheckFsbTable();
   CheckMemoryTable();
   EndRun(status);

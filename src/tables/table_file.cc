@@ -40,16 +40,24 @@ bool SearchBiosSection() {
   ClearText(Line);
   for (;;) {
     if (AtEnd(tableFile)) return false;
-    if (FindInText(Line, BiosVersion, kBiosVersionLength) >= 0) return true;
+    if (LineHoldsVersion()) return true;
     ReadTableLine();
   }
 }
 
 void FindBiosSection() {
   if (!SearchBiosSection()) Fatal("No luck, your BIOS is not on my list.");
+  WritePicking();
+}
+
+void WritePicking() {
   WriteString("Picking: ");
   WriteTextOut(Line);
   WriteLineEnd();
+}
+
+bool LineHoldsVersion() {
+  return FindInText(Line, BiosVersion, kBiosVersionLength) >= 0;
 }
 
 void ReadTableLine() {

@@ -19,8 +19,12 @@ void OpenBoardTable(const char* name);
 // is a header. A header with nothing after its line end does not count.
 bool SearchBiosSection();
 // The same, but ends the run when there is no header, and echoes the one
-// found after "Picking: ".
+// found with WritePicking.
 void FindBiosSection();
+// The header in Line after "Picking: ", as a line.
+void WritePicking();
+// Line holds BiosVersion.
+bool LineHoldsVersion();
 // The next line into Line; empty at the end, however often called.
 void ReadTableLine();
 // Nothing more to read: a Ctrl-Z or the end of the file is next.
