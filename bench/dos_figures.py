@@ -29,9 +29,11 @@ def main():
                     "k7tune_dos", "k7tune_dos_counting", "k7cmos_dos",
                     "k7cmos_dos_counting", "k7tune_dos_test_helpers"],
                    cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
-    for image in ("K7TUNE.COM", "K7CMOS.COM"):
+    # K7CMOS.COM carries the table check (/t) beside save, compare and
+    # restore, and has a limit of its own.
+    for image, limit in (("K7TUNE.COM", 6144), ("K7CMOS.COM", 8192)):
         size = os.path.getsize(os.path.join(BUILD, image))
-        print(f"{image}: {size} bytes (goal: at most 6144)")
+        print(f"{image}: {size} bytes (goal: at most {limit})")
 
     with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
         fsball = f.read()
