@@ -128,9 +128,6 @@ void CheckFsbTable() {
     }
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
-  }
-  for (int n = 0; n < kFsbPresets; ++n) {
-    const FsbPreset& preset = FsbPresetTable[n];
     static char number[3] = {'1', '.', ' '};
     number[0] = static_cast<char>('1' + n);
     WriteChars(number, 3);
