@@ -94,14 +94,15 @@ void CheckPresetLine(Word line) {
   if (FindInText(copy, "  ", 2) >= 0 || (copy.length > 0 && copy.chars[0] == ' ')) {
     Warn(line, "empty word (two blanks)");
   }
-  NextWord(copy, word);
-  if (word.length > kPresetNameMax) {
-    Warn(line, "name cut to 8");
-  }
-  for (int i = 0; i < 3; ++i) {
+  // The name, then the three patterns.
+  for (int i = 0; i < 4; ++i) {
     NextWord(copy, word);
+    if (i == 0) {
+      if (word.length > kPresetNameMax) Warn(line, "name cut to 8");
+      continue;
+    }
     // An empty last pattern keeps the byte, as a left-out one does.
-    if (IsPattern(word) || (i == 2 && word.length == 0)) continue;
+    if (IsPattern(word) || (i == 3 && word.length == 0)) continue;
     WriteAtLine(line);
     WriteString("pattern \"");
     WriteTextOut(word);
