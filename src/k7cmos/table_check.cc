@@ -54,24 +54,22 @@ void ReadCheckedLine() {
 // would not; true with the header echoed as k7tune echoes it.
 bool StartTable(const char* name) {
   TableLineNumber = 0;
-  if (!TryOpenBoardTable(name)) {
-    Flag(kExitUnreadable);
-    return false;
-  }
-  WriteLine(name);
-  if (SearchBiosSection()) {
-    headerLine = TableLineNumber;
-    WritePicking();
-    return true;
+  if (TryOpenBoardTable(name)) {
+    WriteLine(name);
+    if (SearchBiosSection()) {
+      headerLine = TableLineNumber;
+      WritePicking();
+      return true;
+    }
+    if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
+      WriteLine("LF line ends: convert to CR LF (unix2dos)");
+    else if (LineHoldsVersion())
+      WriteLine("the header is the last line");
+    else
+      WriteLine("no line holds the version");
+    CloseBoardTable();
   }
   Flag(kExitUnreadable);
-  if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
-    WriteLine("LF line ends: convert to CR LF (unix2dos)");
-  else if (LineHoldsVersion())
-    WriteLine("the header is the last line");
-  else
-    WriteLine("no line holds the version");
-  CloseBoardTable();
   return false;
 }
 
