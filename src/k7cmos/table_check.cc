@@ -115,11 +115,10 @@ void CheckFsbTable() {
     current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
   int present = 0;  // presets read from lines of the file
   for (int n = 0; n < kFsbPresets; ++n) {
+    // Past the end, the line count goes on as if there were lines.
     if (TableAtEnd()) {
-      if (present == n) {
-        Warn(headerLine + 1 + n, "file ends before preset 9");
-      }
       ReadTableLine();
+      if (present == n) Warn(TableLineNumber, "file ends before preset 9");
     } else {
       ++present;
       ReadCheckedLine();
