@@ -126,9 +126,8 @@ void CheckFsbTable() {
     }
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
-    static char number[3] = {'1', '.', ' '};
-    number[0] = static_cast<char>('1' + n);
-    WriteChars(number, 3);
+    WriteCount(n + 1);
+    WriteString(". ");
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
     static Byte shown[6];  // static: shorter to address under -m16
