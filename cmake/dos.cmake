@@ -70,8 +70,10 @@ k7tune_dos_program(k7cmos_dos K7CMOS.COM K7CMOS_PROGRAM_SOURCES)
 # The costlier optimisations (-fexpensive-optimizations) add 100 bytes to
 # K7CMOS.COM but take 36 off K7TUNE.COM, and moving invariants out of loops
 # in RTL adds 24 bytes to the one and takes 4 off the other: only k7cmos
-# goes without them.
-set(K7CMOS_DOS_FLAGS -fno-expensive-optimizations -fno-move-loop-invariants)
+# goes without them. Without full redundancy elimination on trees and
+# without coalescing its variables, K7CMOS.COM is 20 bytes smaller.
+set(K7CMOS_DOS_FLAGS -fno-expensive-optimizations -fno-move-loop-invariants
+  -fno-tree-fre -fno-tree-coalesce-vars)
 # The bench's builds: the same programs, counting their INT 21h calls.
 k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)

@@ -121,13 +121,13 @@ const CheckCase kCases[] = {
     {"lf_line_ends", kStamp,
      Lines({"[020517] test board", "P0 xxxxx000 xxxxxxxx"}), kGoodMem,
      Crlf("fsball.txt\n"
-          "LF line ends, no CR: convert it to CR LF (unix2dos)\n") +
+          "LF line ends: convert to CR LF (unix2dos)\n") +
          kGoodMemReport,
      2},
     {"no_version", kStamp, kGoodFsb, Crlf("[020518] near\nxxAAxBBxCCxxxxDD\n"),
      kGoodFsbReport + Crlf("memall.txt\nno line holds the version\n"), 2},
     {"header_last", kStamp, Crlf("; presets\n[020517] test board\n"), kGoodMem,
-     Crlf("fsball.txt\nthe header is the last line: no section follows\n") +
+     Crlf("fsball.txt\nthe header is the last line\n") +
          kGoodMemReport,
      2},
     {"section_short", kStamp,
@@ -137,9 +137,9 @@ const CheckCase kCases[] = {
      kGoodMem,
      Crlf("fsball.txt\n"
           "Picking: [020517] test board\n"
-          "line 4: the file ends before preset 9\n"
           "1. P0       70:06->00 71:01->01 72:80->80\n"
           "2. P1       70:06->01 71:01->01 72:80->80\n"
+          "line 4: file ends before preset 9\n"
           "3.          70:06->06 71:01->01 72:80->80 <-\n"
           "4.          70:06->06 71:01->01 72:80->80 <-\n"
           "5.          70:06->06 71:01->01 72:80->80 <-\n"
@@ -164,10 +164,10 @@ const CheckCase kCases[] = {
      kGoodMem,
      Crlf("fsball.txt\n"
           "Picking: [020517] test board\n"
-          "line 3: pattern \"xxxxx01\" is not 8 of 0, 1, x\n"
-          "line 4: pattern \"X0000000\" is not 8 of 0, 1, x\n"
           "1. P0       70:06->00 71:01->01 72:80->80\n"
+          "line 3: pattern \"xxxxx01\" not 8 of 0 1 x\n"
           "2. P1       70:06->02 71:01->01 72:80->80\n"
+          "line 4: pattern \"X0000000\" not 8 of 0 1 x\n"
           "3. P2       70:06->02 71:01->01 72:80->80\n"
           "4. P3       70:06->03 71:01->01 72:80->80\n"
           "5. P4       70:06->04 71:01->01 72:80->80\n"
@@ -175,7 +175,7 @@ const CheckCase kCases[] = {
           "7. P6       70:06->06 71:01->01 72:80->80 <-\n"
           "8. P7       70:06->07 71:01->01 72:80->80\n"
           "9. Top      70:06->86 71:01->00 72:80->00\n"
-          "lines 3 and 4 write the same bytes\n") +
+          "line 4: same bytes as line 3\n") +
          kGoodMemReport,
      1},
     // Two blanks shift P1's patterns one byte on; a blank at the start
@@ -194,22 +194,22 @@ const CheckCase kCases[] = {
      kGoodMem,
      Crlf("fsball.txt\n"
           "Picking: [020517] test board\n"
-          "line 3: two blanks make an empty word\n"
-          "line 3: pattern \"\" is not 8 of 0, 1, x\n"
-          "line 4: name cut to 8 characters\n"
-          "line 5: two blanks make an empty word\n"
-          "line 6: two blanks make an empty word\n"
-          "line 6: pattern \"P4\" is not 8 of 0, 1, x\n"
           "1. P0       70:06->00 71:01->01 72:80->80\n"
+          "line 3: empty word (two blanks)\n"
+          "line 3: pattern \"\" not 8 of 0 1 x\n"
           "2. P1       70:06->06 71:01->01 72:80->80 <-\n"
+          "line 4: name cut to 8\n"
           "3. LongName 70:06->02 71:01->01 72:80->80\n"
+          "line 5: empty word (two blanks)\n"
           "4. P3       70:06->03 71:01->01 72:80->80\n"
+          "line 6: empty word (two blanks)\n"
+          "line 6: pattern \"P4\" not 8 of 0 1 x\n"
           "5.          70:06->06 71:01->04 72:80->80\n"
           "6. P5       70:06->05 71:01->01 72:80->80\n"
           "7. P6       70:06->06 71:01->01 72:80->80 <-\n"
           "8. P7       70:06->07 71:01->01 72:80->80\n"
           "9. Top      70:06->86 71:01->00 72:80->00\n"
-          "lines 3 and 8 write the same bytes\n") +
+          "line 8: same bytes as line 3\n") +
          kGoodMemReport,
      1},
     // A comment that names the version becomes the header.
@@ -217,9 +217,9 @@ const CheckCase kCases[] = {
      Crlf("; boards of 020517 and later\n") + kGoodFsb.substr(11), kGoodMem,
      Crlf("fsball.txt\n"
           "Picking: ; boards of 020517 and later\n"
-          "lines 1 and 2 hold the version\n"
-          "line 2: pattern \"test\" is not 8 of 0, 1, x\n"
-          "line 2: pattern \"board\" is not 8 of 0, 1, x\n"
+          "line 2: the version again, as on line 1\n"
+          "line 2: pattern \"test\" not 8 of 0 1 x\n"
+          "line 2: pattern \"board\" not 8 of 0 1 x\n"
           "1. [020517] 70:06->06 71:01->01 72:80->80 <-\n"
           "2. P0       70:06->00 71:01->01 72:80->80\n"
           "3. P1       70:06->01 71:01->01 72:80->80\n"
@@ -229,7 +229,7 @@ const CheckCase kCases[] = {
           "7. P5       70:06->05 71:01->01 72:80->80\n"
           "8. P6       70:06->06 71:01->01 72:80->80 <-\n"
           "9. P7       70:06->07 71:01->01 72:80->80\n"
-          "lines 2 and 9 write the same bytes\n") +
+          "line 9: same bytes as line 2\n") +
          kGoodMemReport,
      1},
     // A one-letter field lies beside its letter; a letter past 16 widens
@@ -241,15 +241,15 @@ const CheckCase kCases[] = {
               "Picking: [020517] t\n"
               "Template: xxABBxxxCCxxxxxxAA\n"
               "57 58 now: 4A31\n"
-              "line 2: the template is not 16 characters\n"
+              "line 2: template not 16 long\n"
               "A .AAA............ 2:1A31 3:0A31 4:2A31\n"
-              "line 2: A is not two adjacent letters\n"
+              "line 2: A not 2 adjacent letters\n"
               "B ...BB........... 4:5A31 5:5231 6:4231 7:4A31\n"
-              "line 2: B overlaps another field\n"
+              "line 2: B overlaps a field\n"
               "C ........CC...... 0:4A31 2:4A71 2.5:4AB1 3:4AF1\n"
               "D ................ 0:4A31 1:4A31 2:4A31 3:4A31\n"
               "line 2: D is missing\n"
-              "lines 1 and 3 hold the version\n"),
+              "line 3: the version again, as on line 1\n"),
      1},
     {"single_letter", kStamp, kGoodFsb,
      Crlf("[020517] t\nxxAxxBBxCCxxxxDD\n"),
@@ -259,7 +259,7 @@ const CheckCase kCases[] = {
               "Template: xxAxxBBxCCxxxxDD\n"
               "57 58 now: 4A31\n"
               "A ...A............ 2:5A31 3:4A31 4:4A31\n"
-              "line 2: A is not two adjacent letters\n"
+              "line 2: A not 2 adjacent letters\n"
               "B .....BB......... 4:4E31 5:4C31 6:4831 7:4A31\n"
               "C ........CC...... 0:4A31 2:4A71 2.5:4AB1 3:4AF1\n"
               "D ..............DD 0:4A30 1:4A31 2:4A32 3:4A33\n"),

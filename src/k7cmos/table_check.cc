@@ -33,13 +33,13 @@ void WriteAtLine(Word line) {
   WriteString(": ");
 }
 
-void WriteTwoLines(Word first, Word second, const char* what) {
-  Flag(kExitDiffers);
-  WriteString("lines ");
-  WriteCount(first);
-  WriteString(" and ");
-  WriteCount(second);
-  WriteLine(what);
+// A warning about line N, with the number of an earlier line after the
+// text when there is one.
+void Warn(Word line, const char* text, Word earlier = 0) {
+  WriteAtLine(line);
+  WriteString(text);
+  if (earlier != 0) WriteCount(earlier);
+  WriteLineEnd();
 }
 
 // Each later line that holds the version too: only the first one counts,
@@ -47,31 +47,29 @@ void WriteTwoLines(Word first, Word second, const char* what) {
 void ReadCheckedLine() {
   ReadTableLine();
   if (LineHoldsVersion())
-    WriteTwoLines(headerLine, TableLineNumber, " hold the version");
+    Warn(TableLineNumber, "the version again, as on line ", headerLine);
 }
 
 // Opens the table and finds its section as k7tune does, or says why k7tune
 // would not; true with the header echoed as k7tune echoes it.
 bool StartTable(const char* name) {
   TableLineNumber = 0;
-  if (!TryOpenBoardTable(name)) {
-    Flag(kExitUnreadable);
-    return false;
-  }
-  WriteLine(name);
-  if (SearchBiosSection()) {
-    headerLine = TableLineNumber;
-    WritePicking();
-    return true;
+  if (TryOpenBoardTable(name)) {
+    WriteLine(name);
+    if (SearchBiosSection()) {
+      headerLine = TableLineNumber;
+      WritePicking();
+      return true;
+    }
+    if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
+      WriteLine("LF line ends: convert to CR LF (unix2dos)");
+    else if (LineHoldsVersion())
+      WriteLine("the header is the last line");
+    else
+      WriteLine("no line holds the version");
+    CloseBoardTable();
   }
   Flag(kExitUnreadable);
-  if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
-    WriteLine("LF line ends, no CR: convert it to CR LF (unix2dos)");
-  else if (LineHoldsVersion())
-    WriteLine("the header is the last line: no section follows");
-  else
-    WriteLine("no line holds the version");
-  CloseBoardTable();
   return false;
 }
 
@@ -92,22 +90,21 @@ bool IsPattern(const Text& pattern) {
 void CheckPresetLine(Word line) {
   copy = Line;
   if (FindInText(copy, "  ", 2) >= 0 || (copy.length > 0 && copy.chars[0] == ' ')) {
-    WriteAtLine(line);
-    WriteLine("two blanks make an empty word");
+    Warn(line, "empty word (two blanks)");
   }
-  NextWord(copy, word);
-  if (word.length > kPresetNameMax) {
-    WriteAtLine(line);
-    WriteLine("name cut to 8 characters");
-  }
-  for (int i = 0; i < 3; ++i) {
+  // The name, then the three patterns.
+  for (int i = 0; i < 4; ++i) {
     NextWord(copy, word);
+    if (i == 0) {
+      if (word.length > kPresetNameMax) Warn(line, "name cut to 8");
+      continue;
+    }
     // An empty last pattern keeps the byte, as a left-out one does.
-    if (IsPattern(word) || (i == 2 && word.length == 0)) continue;
+    if (IsPattern(word) || (i == 3 && word.length == 0)) continue;
     WriteAtLine(line);
     WriteString("pattern \"");
     WriteTextOut(word);
-    WriteLine("\" is not 8 of 0, 1, x");
+    WriteLine("\" not 8 of 0 1 x");
   }
 }
 
@@ -118,12 +115,10 @@ void CheckFsbTable() {
     current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
   int present = 0;  // presets read from lines of the file
   for (int n = 0; n < kFsbPresets; ++n) {
+    // Past the end, the line count goes on as if there were lines.
     if (TableAtEnd()) {
-      if (present == n) {
-        WriteAtLine(headerLine + 1 + n);
-        WriteLine("the file ends before preset 9");
-      }
       ReadTableLine();
+      if (present == n) Warn(TableLineNumber, "file ends before preset 9");
     } else {
       ++present;
       ReadCheckedLine();
@@ -131,12 +126,8 @@ void CheckFsbTable() {
     }
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
-  }
-  for (int n = 0; n < kFsbPresets; ++n) {
-    const FsbPreset& preset = FsbPresetTable[n];
-    static char number[3] = {'1', '.', ' '};
-    number[0] = static_cast<char>('1' + n);
-    WriteChars(number, 3);
+    WriteCount(n + 1);
+    WriteString(". ");
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
     static Byte shown[6];  // static: shorter to address under -m16
@@ -152,8 +143,7 @@ void CheckFsbTable() {
   for (int m = 1; m < present; ++m)
     for (int n = 0; n < m; ++n)
       if (IsInForce(FsbPresetTable[m], FsbPresetTable[n].Cmos)) {
-        WriteTwoLines(headerLine + 1 + n, headerLine + 1 + m,
-                      " write the same bytes");
+        Warn(headerLine + 1 + m, "same bytes as line ", headerLine + 1 + n);
         break;
       }
   EndTable();
@@ -188,8 +178,7 @@ void CheckMemoryTable() {
   WriteLineEnd();
   WriteWithHex("57 58 now: @@\r\n", now);
   if (Line.length != 16) {
-    WriteAtLine(line);
-    WriteLine("the template is not 16 characters");
+    Warn(line, "template not 16 long");
   }
   static Word taken;
   taken = 0;
@@ -221,8 +210,8 @@ void CheckMemoryTable() {
     WriteLineEnd();
     const char* trap = nullptr;
     if (covered == 0) trap = " is missing";
-    else if (covered != marked) trap = " is not two adjacent letters";
-    else if (covered & taken) trap = " overlaps another field";
+    else if (covered != marked) trap = " not 2 adjacent letters";
+    else if (covered & taken) trap = " overlaps a field";
     taken |= covered;
     if (trap != nullptr) {
       WriteAtLine(line);

@@ -56,13 +56,13 @@ AFTER = TITLE + dos_lines(
     "fsball.txt", FSB_HEADER, *presets(0x02, 2),
     *fields("xxAAxBBxCCxxxxDD", "247F", AFTER_FIELDS))
 LF_ENDS = TITLE + dos_lines(
-    "fsball.txt", "LF line ends, no CR: convert it to CR LF (unix2dos)",
+    "fsball.txt", "LF line ends: convert to CR LF (unix2dos)",
     *fields("xxAAxBBxCCxxxxDD", "247F", AFTER_FIELDS))
 ONE_LETTER = TITLE + dos_lines(
     "fsball.txt", FSB_HEADER, *presets(0x02, 2), *fields(
         "xxAxxBBxCCxxxxDD", "247F",
         ["A ...A............ 2:347F 3:247F 4:247F",
-         "line 2: A is not two adjacent letters"] + AFTER_FIELDS[1:]))
+         "line 2: A not 2 adjacent letters"] + AFTER_FIELDS[1:]))
 
 # Each run: its folder, output file, command line and input file.
 RUNS = [
