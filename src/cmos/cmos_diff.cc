@@ -77,14 +77,6 @@ void WriteChange(int index, Byte old, Byte now) {
 
 }  // namespace
 
-int CountCmosChanges(const Byte* before, const Byte* after,
-                     const CmosSpan& span) {
-  int count = 0;
-  for (int i = span.first; i <= span.last; ++i)
-    if (Changed(before, after, span, i)) ++count;
-  return count;
-}
-
 int WriteCmosChanges(const Byte* before, const Byte* after,
                      const CmosSpan& span) {
   int count = 0;

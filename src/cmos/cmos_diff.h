@@ -33,8 +33,6 @@ struct CmosSpan {
 };
 
 // before (the old image) and after (the new one) hold 128 bytes each.
-int CountCmosChanges(const Byte* before, const Byte* after,
-                     const CmosSpan& span);
 // The header line and a line per changed byte of the span, in ascending
 // order; nothing at all when none changed. Returns the number of changes.
 int WriteCmosChanges(const Byte* before, const Byte* after,

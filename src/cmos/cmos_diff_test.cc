@@ -153,14 +153,13 @@ TEST(WriteCmosChanges, EveryLineWithin79Columns) {
 }
 
 // Both ends of the span belong to it; the bytes left out and those beyond
-// its ends are passed over by the count and the lines alike.
+// its ends are passed over by the lines and the count they return alike.
 TEST(CmosChanges, SpanEndsAndBytesLeftOut) {
   Images images;
   for (int i = 0; i < kDumpBytes; ++i) images.after[i] = 1;
   const Byte leftOut[] = {0x32, 0x0F, 0x7F};
   const CmosSpan span = {0x0F, 0x7F, leftOut, 3};
   int expected = 0x7F - 0x0F + 1 - 3;
-  EXPECT_EQ(CountCmosChanges(images.before, images.after, span), expected);
   std::string lines = kHeader;
   for (int i = 0x10; i < 0x7F; ++i) {
     if (i == 0x32) continue;
@@ -178,10 +177,13 @@ TEST(CmosChanges, SpanEndsAndBytesLeftOut) {
   EXPECT_EQ(count, expected);
 
   const CmosSpan one = {0x32, 0x33, leftOut, 1};
-  EXPECT_EQ(CountCmosChanges(images.before, images.after, one), 1);
+  EXPECT_EQ(Written(images, one, &count),
+            std::string(kHeader) +
+                "0x33   00 -> 01   00000000 -> 00000001  xxxxxxx1\r\n");
+  EXPECT_EQ(count, 1);
   images.after[0x33] = 0;
-  EXPECT_EQ(CountCmosChanges(images.before, images.after, one), 0);
-  EXPECT_EQ(Written(images, one), "");
+  EXPECT_EQ(Written(images, one, &count), "");
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace
