@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the sizes of K7TUNE.COM and K7CMOS.COM and the INT 21h calls of
-k7tune /i and /m and of k7cmos /s and /r in DOSBox.
+"""Prints the sizes of K7TUNE.COM and K7CMOS.COM, packed and unpacked, and
+the INT 21h calls of k7tune /i and /m and of k7cmos /s and /r in DOSBox.
 
 The counts come from K7COUNT.COM and K7CCOUNT.COM, the same programs built
 to count their INT 21h calls (the closing 4Ch included) and to print the
@@ -31,9 +31,13 @@ def main():
                    cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
     # K7CMOS.COM carries the table check (/t) beside save, compare and
     # restore, and has a limit of its own.
-    for image, limit in (("K7TUNE.COM", 6144), ("K7CMOS.COM", 8192)):
+    # On disk each is packed; the flat image is what runs once unpacked.
+    for image, flat, limit in (("K7TUNE.COM", "k7tune_dos.bin", 6144),
+                               ("K7CMOS.COM", "k7cmos_dos.bin", 8192)):
         size = os.path.getsize(os.path.join(BUILD, image))
-        print(f"{image}: {size} bytes (goal: at most {limit})")
+        unpacked = os.path.getsize(os.path.join(BUILD, flat))
+        print(f"{image}: {size} bytes (goal: at most {limit}),"
+              f" {unpacked} bytes unpacked")
 
     with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
         fsball = f.read()

@@ -1,7 +1,9 @@
 # K7TUNE.COM: the portable core for real-mode DOS, with g++ -m16, a start-up
-# of our own in nasm and a flat image at offset 100h.
+# of our own in nasm and a flat image at offset 100h, stored packed.
 find_program(NASM nasm REQUIRED)
 find_program(OBJCOPY objcopy REQUIRED)
+find_program(PYTHON3 python3 REQUIRED)
+set(K7TUNE_DOS_UNPACKER ${CMAKE_SOURCE_DIR}/src/os/unpack_dos.asm)
 
 set(K7TUNE_DOS_SOURCES
   src/os/os_dos.cc
@@ -59,10 +61,15 @@ function(k7tune_dos_program target image sources)
     -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
   set_target_properties(${target} PROPERTIES
     LINK_DEPENDS ${K7TUNE_DOS_LINKER_SCRIPT} SUFFIX ".elf")
-  # --gc-sections works only on an ELF link, hence the second step.
+  # --gc-sections works only on an ELF link, hence the flat image made
+  # after it; the program on disk is that image packed behind its unpacker.
+  set(flat ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${OBJCOPY} -O binary $<TARGET_FILE:${target}>
-      ${CMAKE_CURRENT_BINARY_DIR}/${image})
+    COMMAND ${OBJCOPY} -O binary $<TARGET_FILE:${target}> ${flat}
+    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/src/os/pack_dos.py ${NASM}
+      ${K7TUNE_DOS_UNPACKER} ${flat} ${CMAKE_CURRENT_BINARY_DIR}/${image})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${K7TUNE_DOS_UNPACKER} ${CMAKE_SOURCE_DIR}/src/os/pack_dos.py)
 endfunction()
 
 k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)

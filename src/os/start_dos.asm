@@ -1,5 +1,7 @@
-; Start-up of K7TUNE.COM. DOS loads the file at offset 100h of one segment
-; (CS = DS = ES = SS), with SP at the top of it.
+; Start-up of K7TUNE.COM and K7CMOS.COM, entered at offset 100h of one
+; segment (CS = DS = ES = SS) with SP at the top of it, once the unpacker
+; (unpack_dos.asm) has made sure the segment is the program's and has
+; unpacked the image there.
 bits 16
 
 extern RunProgram               ; the whole run; never returns
@@ -7,19 +9,8 @@ extern dosBreakHandler
 extern __bss_start, __bss_end
 global _start, DosBreakEntry, DosDeviceErrorEntry
 
-; The program needs its whole segment: the stack starts at its top. DOS
-; gives a .COM program the largest free block, which may be smaller; then
-; nothing may be written past the block's end (not even the BSS cleared)
-; before the run is given up.
-kSegmentParagraphs equ 1000h
-kPspBlockEnd equ 2              ; the first segment past the program's block
-
 section .start progbits alloc exec
 _start:
-        mov     ax, cs
-        add     ax, kSegmentParagraphs
-        cmp     [kPspBlockEnd], ax
-        jb      NotEnoughMemory
         cld
         ; The compiled code addresses the stack through ESP: its high
         ; word must be zero.
@@ -45,17 +36,6 @@ DosBreakEntry:
         cld
         sti
         jmp     [dosBreakHandler]
-
-NotEnoughMemory:
-        mov     ah, 40h
-        mov     bx, 2                   ; standard error
-        mov     cx, kNoMemoryLength
-        mov     dx, kNoMemory
-        int     21h
-        mov     ax, 4C01h
-        int     21h
-kNoMemory db "Not enough memory", 13, 10
-kNoMemoryLength equ $ - kNoMemory
 
 ; INT 24h: fail the call that met the device error, never ask the user.
 DosDeviceErrorEntry:

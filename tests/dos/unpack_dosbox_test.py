@@ -1,0 +1,64 @@
+"""The DOS unpacker against the packer: images packed by pack_dos.py, each
+a program that writes its unpacked self to standard output, run in DOSBox
+and compared byte for byte with the image before packing. The images hold
+the stress cases of the packer's own test and the flat K7CMOS image."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import dosbox
+
+BUILD = os.environ["K7TUNE_DOS_BUILD"]
+SOURCE = os.environ["K7TUNE_SOURCE_DIR"]
+NASM = os.environ.get("K7TUNE_NASM", "nasm")
+sys.path.insert(0, os.path.join(SOURCE, "src", "os"))
+import pack_dos_test  # noqa: E402
+
+
+def payloads():
+    images = pack_dos_test.stress_images()
+    with open(os.path.join(BUILD, "k7cmos_dos.bin"), "rb") as f:
+        program = f.read()
+    return {
+        "IMAGE": program,
+        "STRESS": b"".join(images[name] for name in
+                           ("window edge", "text", "a run", "past the window")),
+    }
+
+
+class UnpackTest(unittest.TestCase):
+    def test_packed_images_unpack_to_their_bytes(self):
+        with tempfile.TemporaryDirectory() as root:
+            flats, lines = {}, []
+            for name, payload in payloads().items():
+                data = os.path.join(root, name + ".DAT")
+                with open(data, "wb") as f:
+                    f.write(payload)
+                flat = os.path.join(root, name + ".BIN")
+                subprocess.run([NASM, "-f", "bin", f"-DPAYLOAD='{data}'", "-o",
+                                flat, os.path.join(SOURCE, "tests", "dos",
+                                                   "showimage.asm")],
+                               check=True)
+                subprocess.run([sys.executable,
+                                os.path.join(SOURCE, "src", "os", "pack_dos.py"),
+                                NASM, os.path.join(SOURCE, "src", "os",
+                                                   "unpack_dos.asm"),
+                                flat, os.path.join(root, name + ".COM")],
+                               check=True)
+                with open(flat, "rb") as f:
+                    flats[name] = f.read()
+                lines.append(f"{name}.COM > {name}.OUT")
+            dosbox.run_session(root, lines)
+            for name, flat in flats.items():
+                with self.subTest(name):
+                    packed = os.path.getsize(os.path.join(root, name + ".COM"))
+                    self.assertLess(packed, len(flat))
+                    with open(os.path.join(root, name + ".OUT"), "rb") as f:
+                        self.assertEqual(f.read(), flat)
+
+
+if __name__ == "__main__":
+    unittest.main()
