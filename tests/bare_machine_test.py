@@ -160,10 +160,11 @@ def without_dosbox(copy, com):
               " bytes as " + com)
     r = hidden(DOSBOX, ["ctest", "--preset", "dos"], copy, env)
     out = r.stdout.decode()
-    left_out = ("The following tests did not run:\n"
-                "\t  2 - DOSBox tests (left out: DOSBox is not installed) "
-                "(Skipped)\n")
-    check(r.returncode == 0 and left_out in out and
+    # The DOSBox tests, and nothing else, listed as not run.
+    left_out = re.compile(r"The following tests did not run:\n"
+                          r"\t +\d+ - DOSBox tests \(left out: DOSBox is not "
+                          r"installed\) \(Skipped\)\n\n*\Z")
+    check(r.returncode == 0 and left_out.search(out) is not None and
           re.search(r"Test +#1: dos_package \.+ +Passed", out) is not None,
           "ctest --preset dos says the DOSBox tests were left out", out)
     r = hidden(DOSBOX, ["cmake", "--preset", "dos"], copy, dict(env, CI="1"))
