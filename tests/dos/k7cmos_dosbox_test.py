@@ -15,6 +15,7 @@ import dosbox
 from dosbox import dos_lines
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
+HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
 TITLE = dos_lines(
     "k7cmos v" + os.environ["K7TUNE_VERSION"]
     + " saves, compares and restores CMOS (ECS K7S5A boards only)")
@@ -58,7 +59,12 @@ RUNS = [
     ("U0", r"C:\RT\K7CMOS.COM", None),
     ("U1", r"C:\RT\K7CMOS.COM /x", None),
     ("D", r"C:\RT\K7TUNE.COM /d", None),
+    # Last: DOS deletes the old KEEP.TXT, then the rename fails.
+    ("KP", r"C:\RT\K7CMOS.COM /s C:\RT\KP\KEEP.TXT", None),
 ]
+# Helper runs ahead of a run: the next rename (INT 21h 56h) fails, access
+# denied.
+ARMED = {"KP": r"C:\HELPERS\FAIL21.COM 5600"}
 # A dump of another board's firmware, and one cut short.
 OTHER = b"Bios version: 020517\r\n" + b"".join(
     b"%X0 - " % row + b"00 " * 16 + b"\r\n" for row in range(8))
@@ -74,6 +80,10 @@ def setUpModule():
     root = tempfile.mkdtemp(prefix="k7cmos")
     folder = os.path.join(root, "RT")
     os.makedirs(os.path.join(folder, "SUB"))
+    os.makedirs(os.path.join(folder, "KP"))
+    with open(os.path.join(folder, "KP", "KEEP.TXT"), "wb") as f:
+        f.write(b"old dump\r\n")
+    shutil.copytree(HELPERS, os.path.join(root, "HELPERS"))
     for file in ("K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
         shutil.copy(os.path.join(BUILD, file), folder)
     for name, data in (("ANS.TXT", b"3\r\n\r\n"), ("Y.TXT", b"y\r\n"),
@@ -82,6 +92,8 @@ def setUpModule():
             f.write(data)
     lines = [r"cd \RT"]
     for name, command, given in RUNS:
+        if name in ARMED:
+            lines.append(ARMED[name])
         lines += [command + (" < " + given if given else "") + " > %s.TXT" % name,
                   r"call C:\EL.BAT C:\RT"]
     dosbox.run_session(root, lines)
@@ -132,6 +144,20 @@ class K7cmosInDosbox(unittest.TestCase):
         # 64 registers: the upper half repeats the lower.
         self.assertEqual(cmos[0x0E:0x40], cmos[0x4E:0x80])
         self.assertEqual(cmos[0x30], 0x00)
+
+    def test_failed_rename_keeps_the_only_dump(self):
+        # The new dump stays beside it under the temporary name that DOS
+        # made up, and the line gives that name.
+        kept = os.listdir(os.path.join(root, "RT", "KP"))
+        self.assertEqual(len(kept), 1, kept)
+        self.assertNotEqual(kept[0], "KEEP.TXT")
+        self.assertEqual(out["KP"], TITLE + dos_lines(
+            "Could not write C:\\RT\\KP\\KEEP.TXT: access denied; the dump is"
+            " saved as C:\\RT\\KP\\" + kept[0]))
+        self.assertEqual(level("KP"), 1)
+        saved = read(os.path.join("KP", kept[0]))
+        self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
+        self.assertIsNotNone(dosbox.parse_dump(saved[22:]))
 
     def test_compare_shows_exactly_the_change(self):
         text, _ = split_clock(out["C1"])
@@ -205,7 +231,7 @@ class K7cmosInDosbox(unittest.TestCase):
         names = set(os.listdir(os.path.join(root, "RT")))
         expected = {"K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT",
                     "ANS.TXT", "Y.TXT", "OTHER.TXT", "CUT.TXT", "SAVE.TXT",
-                    "CHANGED.TXT", "SUB", "EL.TXT"}
+                    "CHANGED.TXT", "SUB", "KP", "EL.TXT"}
         expected |= {name + ".TXT" for name, _, _ in RUNS}
         self.assertEqual(names, expected)
 
