@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kFailure[] = "Could not write bios.bin: ";
+const char kTarget[] = "bios.bin";
 
 [[gnu::always_inline]] inline bool WriteImage(OsFile file) {
   return WriteFirmwareToFile(file, 0x0000, kFirmwareHalf) &&
@@ -18,17 +18,9 @@ const char kFailure[] = "Could not write bios.bin: ";
 bool DumpFirmware() {
   // bios.bin lies in the current directory: the directory part is empty.
   static Text temp;  // static: shorter to address under -m16
-  const char* reason = WriteFileSafely("bios.bin", temp, WriteImage);
+  const char* reason = WriteFileSafely(kTarget, temp, WriteImage);
   if (reason == nullptr) return true;
-  WriteString(kFailure);
-  if (!OsReplaceLeftOnlyFrom) {
-    WriteLine(reason);
-    return false;
-  }
-  // The new image is all that is left of bios.bin: it stays, and the line
-  // says where.
-  WriteString(reason);
-  WriteString("; the image is saved as ");
-  WriteLine(temp.chars);
+  WriteSafeFileFailure(kTarget, reason, temp, "; the image is saved as ");
+  WriteLineEnd();
   return false;
 }

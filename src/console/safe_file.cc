@@ -32,3 +32,15 @@ const char* WriteFileSafely(const char* target, Text& tempName,
   if (!OsReplaceLeftOnlyFrom) OsRemoveFile(temp);
   return reason;
 }
+
+void WriteSafeFileFailure(const char* target, const char* reason,
+                          const Text& temp, const char* kept) {
+  WriteString("Could not write ");
+  WriteString(target);
+  WriteString(": ");
+  WriteString(reason);
+  if (OsReplaceLeftOnlyFrom) {
+    WriteString(kept);
+    WriteTextOut(temp);
+  }
+}

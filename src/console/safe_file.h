@@ -17,5 +17,10 @@
 // OsReplaceLeftOnlyFrom says so.
 const char* WriteFileSafely(const char* target, Text& temp,
                             bool (*write)(OsFile file));
+// The start of the line for a failed WriteFileSafely: "Could not write
+// TARGET: REASON", then, when the new file is all that is left of the
+// target, kept ("; the dump is saved as ") and its name. No line end.
+void WriteSafeFileFailure(const char* target, const char* reason,
+                          const Text& temp, const char* kept);
 
 #endif

@@ -58,16 +58,7 @@ void RunSave(Text& path) {
   const char* name = CString(path);
   const char* reason = WriteFileSafely(name, temp, WriteSave);
   if (reason != nullptr) {
-    WriteString("Could not write ");
-    WriteString(name);
-    WriteString(": ");
-    WriteString(reason);
-    // The new file is all that is left of the old one: it stays, and the
-    // line says where.
-    if (OsReplaceLeftOnlyFrom) {
-      WriteString("; the dump is saved as ");
-      WriteString(temp.chars);
-    }
+    WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
     Fatal("");
   }
   CheckSaved(name);
