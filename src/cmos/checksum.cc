@@ -1,23 +1,19 @@
 #include "checksum.h"
 
+#include "../base/cmos_layout.h"
 #include "../machine/machine.h"
 
 Word CmosChecksum;
 
-bool IsChecksumByte(int index) {
-  return index == 0x2E || index == 0x2F || index == kChecksumHigh ||
-         index == kChecksumLow;
-}
-
 Word ReadCmosChecksum() {
-  Byte low = ReadCmos(kChecksumLow);
-  Byte high = ReadCmos(kChecksumHigh);
+  Byte low = ReadCmos(kSetupChecksumLow);
+  Byte high = ReadCmos(kSetupChecksumHigh);
   return static_cast<Word>(high << 8 | low);
 }
 
 void WriteCmosChecksum(Word checksum) {
-  WriteCmos(kChecksumHigh, static_cast<Byte>(checksum >> 8));
-  WriteCmos(kChecksumLow, static_cast<Byte>(checksum));
+  WriteCmos(kSetupChecksumHigh, static_cast<Byte>(checksum >> 8));
+  WriteCmos(kSetupChecksumLow, static_cast<Byte>(checksum));
 }
 
 void SubtractFromChecksum(Byte oldValue) {
@@ -26,6 +22,11 @@ void SubtractFromChecksum(Byte oldValue) {
 
 void AddToChecksum(Byte newValue) {
   CmosChecksum = static_cast<Word>(CmosChecksum + newValue);
+}
+
+void ReadSetupBytes(Byte firstIndex, Byte* values, int count) {
+  for (int i = 0; i < count; ++i)
+    values[i] = ReadCmos(static_cast<Byte>(firstIndex + i));
 }
 
 void WriteSetupBytes(Byte firstIndex, const Byte* values, int count) {

@@ -6,14 +6,6 @@
 
 #include "../base/types.h"
 
-const Byte kChecksumHigh = 0x3E;
-const Byte kChecksumLow = 0x3F;
-
-// 0x2E-0x2F (the firmware's standard checksum) and 0x3E-0x3F (the setup
-// checksum): bytes that follow from others and are never set for their own
-// sake.
-bool IsChecksumByte(int index);
-
 // The working copy that a setting mode updates.
 extern Word CmosChecksum;
 
@@ -25,6 +17,8 @@ void WriteCmosChecksum(Word checksum);
 void SubtractFromChecksum(Byte oldValue);
 void AddToChecksum(Byte newValue);
 
+// Reads count setup bytes from firstIndex up into values.
+void ReadSetupBytes(Byte firstIndex, Byte* values, int count);
 // Writes count setup bytes from firstIndex up, in ascending order, then the
 // working checksum. Nothing in here may call the operating system: a break
 // is only taken inside such a call, so the board never holds new data

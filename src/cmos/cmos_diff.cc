@@ -1,7 +1,7 @@
 #include "cmos_diff.h"
 
-#include "checksum.h"
 #include "cmos_dump.h"
+#include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../base/text.h"
 
@@ -70,8 +70,8 @@ void WriteChange(int index, Byte old, Byte now) {
   Byte changed = old ^ now;
   WriteBits(now, static_cast<Byte>(~changed));
   if (IsChecksumByte(index)) WriteString("  checksum");
-  if (index == 0x57 || index == 0x58)
-    WritePositions(changed, index == 0x57 ? 1 : 9);
+  if (index == kTimingHigh) WritePositions(changed, 1);
+  if (index == kTimingLow) WritePositions(changed, 9);
   WriteLineEnd();
 }
 

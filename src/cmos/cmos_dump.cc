@@ -1,5 +1,6 @@
 #include "cmos_dump.h"
 
+#include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../machine/machine.h"
 
@@ -38,7 +39,7 @@ void DumpCmos() {
   for (Byte column = 0; column < 0x10; ++column) WriteHex(column, 3);
   WriteLineEnd();
   WriteString("----------------------------------------------------");
-  for (int index = 0; index < 0x80; ++index) {
+  for (int index = 0; index < kCmosSize; ++index) {
     if (index % 16 == 0) {
       WriteLineEnd();
       WriteHex(static_cast<Byte>(index), 2);

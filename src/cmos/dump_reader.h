@@ -28,11 +28,12 @@
 #ifndef K7TUNE_CMOS_DUMP_READER_H
 #define K7TUNE_CMOS_DUMP_READER_H
 
+#include "../base/cmos_layout.h"
 #include "../base/text.h"
 #include "../base/types.h"
 
 const int32_t kDumpFileMax = 65536;
-const int kDumpBytes = 128;
+const int kDumpBytes = kCmosSize;
 const int kDumpVersionLength = 6;
 // As much of a line as a row or the version line can hold; past it only
 // whether anything but blanks follows matters.

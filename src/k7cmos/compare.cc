@@ -1,5 +1,6 @@
 // k7cmos /c: the bytes in which a saved dump differs from CMOS now, or from
 // a second dump.
+#include "../base/cmos_layout.h"
 #include "../cmos/cmos_diff.h"
 #include "../console/console.h"
 #include "dump_file.h"
@@ -7,8 +8,8 @@
 
 namespace {
 
-// The clock registers 0x00-0x0D change by themselves.
-const CmosSpan kCompared = {0x0E, 0x7F, nullptr, 0};
+// All but the clock, whose registers change by themselves.
+const CmosSpan kCompared = {kClockEnd, kCmosLast, nullptr, 0};
 
 DumpRead before, after;
 

@@ -20,7 +20,7 @@ void WriteBoardVersionLine();
 // The running board as one side of a comparison: its version, then CMOS
 // from first to 0x7F but leftOut (those stay zero and are never read;
 // kNoneLeftOut for none).
-const Byte kNoneLeftOut = 0x80;
+const Byte kNoneLeftOut = kCmosSize;
 void StartBoard(DumpRead& board);
 void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut);
 

@@ -1,6 +1,6 @@
 // k7cmos /r: puts the bytes of a saved dump back into CMOS, the way the
 // setting modes write: data first, checksums last, with no break between.
-#include "../cmos/checksum.h"
+#include "../base/cmos_layout.h"
 #include "../cmos/cmos_diff.h"
 #include "../cmos/cmos_dump.h"
 #include "../console/console.h"
@@ -11,15 +11,11 @@
 
 namespace {
 
-// 0x0E and 0x0F are the firmware's diagnostic and shutdown status: a stale
-// shutdown code would send the next reset down a wrong path. 0x32 is the
-// clock's century.
-const Byte kCentury = 0x32;
 const Byte kLeftOut[] = {kCentury};
-const CmosSpan kRestored = {0x10, 0x7F, kLeftOut, 1};
-// The firmware's standard checksum and the board's setup checksum, each
-// high byte first: written after every byte they cover.
-const Byte kChecksums[] = {0x2E, 0x2F, 0x3E, 0x3F};
+const CmosSpan kRestored = {kRestoreFirst, kCmosLast, kLeftOut, 1};
+// Each high byte first: written after every byte they cover.
+const Byte kChecksums[] = {kStandardChecksumHigh, kStandardChecksumLow,
+                           kSetupChecksumHigh, kSetupChecksumLow};
 
 DumpRead file, board;
 

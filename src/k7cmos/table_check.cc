@@ -1,11 +1,12 @@
 // k7cmos /t: what k7tune would make of fsball.txt and memall.txt on this
 // board, read by k7tune's own table code, and the traps in them. Only
 // CMOS 0x70-0x72, 0x57 and 0x58 are read; nothing is written.
+#include "../base/cmos_layout.h"
+#include "../cmos/checksum.h"
 #include "../cmos/cmos_dump.h"
 #include "../console/console.h"
 #include "../console/program_dir.h"
 #include "../machine/bios_version.h"
-#include "../machine/machine.h"
 #include "../tables/bit_field.h"
 #include "../tables/bit_pattern.h"
 #include "../tables/fsb_preset.h"
@@ -14,8 +15,6 @@
 #include "modes.h"
 
 namespace {
-
-const Byte kTimingHigh = 0x57;
 
 int status;        // the exit code so far
 Word headerLine;   // where the section starts
@@ -110,9 +109,8 @@ void CheckPresetLine(Word line) {
 
 void CheckFsbTable() {
   if (!StartTable("fsball.txt")) return;
-  static Byte current[3];
-  for (int i = 0; i < 3; ++i)
-    current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
+  static Byte current[kFsbBytes];
+  ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   int present = 0;  // presets read from lines of the file
   for (int n = 0; n < kFsbPresets; ++n) {
     // Past the end, the line count goes on as if there were lines.
@@ -130,8 +128,8 @@ void CheckFsbTable() {
     WriteString(". ");
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
-    static Byte shown[6];  // static: shorter to address under -m16
-    for (int i = 0; i < 3; ++i) {
+    static Byte shown[2 * kFsbBytes];  // static: shorter to address under -m16
+    for (int i = 0; i < kFsbBytes; ++i) {
       shown[2 * i] = current[i];
       shown[2 * i + 1] = preset.Cmos[i];
     }
@@ -149,28 +147,13 @@ void CheckFsbTable() {
   EndTable();
 }
 
-// What k7tune's four questions take, and the code each answer stands for.
-struct TimingField {
-  char letter;
-  const char* answers;  // each after a blank
-  Byte codes[4];
-};
-
-const TimingField kFields[] = {
-    {'A', " 2 3 4", {1, 0, 2}},
-    {'B', " 4 5 6 7", {3, 2, 0, 1}},
-    {'C', " 0 2 2.5 3", {0, 1, 2, 3}},
-    {'D', " 0 1 2 3", {0, 1, 2, 3}},
-};
-
 void CheckMemoryTable() {
   if (!StartTable("memall.txt")) return;
   ReadCheckedLine();
   // Static, as the rest of what lives across the calls below: shorter to
   // address under -m16 than the stack, and fewer registers to keep.
-  static Byte now[2], shown[2];
-  now[0] = ReadCmos(kTimingHigh);
-  now[1] = ReadCmos(kTimingHigh + 1);
+  static Byte now[kTimingBytes], shown[kTimingBytes];
+  ReadSetupBytes(kTimingHigh, now, kTimingBytes);
   static Word line;
   line = TableLineNumber;
   WriteString("Template: ");
@@ -182,7 +165,7 @@ void CheckMemoryTable() {
   }
   static Word taken;
   taken = 0;
-  for (const TimingField& field : kFields) {
+  for (const TimingQuestion& field : kTimingQuestionList) {
     Byte maskHigh = 0xFF, maskLow = 0xFF;
     SetBitField(maskHigh, maskLow, Line, 0, field.letter);
     Word covered = static_cast<Word>(~(maskHigh << 8 | maskLow));
@@ -196,15 +179,13 @@ void CheckMemoryTable() {
       picture[2 + i] = covered & bit ? field.letter : '.';
     }
     WriteChars(picture, 18);
-    const char* answer = field.answers;
-    for (int i = 0; *answer != 0; ++i) {
-      const char* end = answer + 1;
-      while (*end != ' ' && *end != 0) ++end;
-      WriteChars(answer, static_cast<int>(end - answer));
-      answer = end;
+    for (int i = 0; i < field.choiceCount; ++i) {
+      const TimingChoice& choice = field.choices[i];
+      WriteChars(" ", 1);
+      WriteString(choice.answer);
       shown[0] = now[0];
       shown[1] = now[1];
-      SetBitField(shown[0], shown[1], Line, field.codes[i], field.letter);
+      SetBitField(shown[0], shown[1], Line, choice.code, field.letter);
       WriteWithHex(":@@", shown);
     }
     WriteLineEnd();

@@ -1,14 +1,14 @@
 #include "fsb_settings.h"
 
+#include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../cmos/checksum.h"
-#include "../machine/machine.h"
 #include "../tables/fsb_preset.h"
 #include "../tables/table_file.h"
 
 namespace {
 
-void WritePresetList(const Byte current[3]) {
+void WritePresetList(const Byte current[kFsbBytes]) {
   for (int n = 0; n < kFsbPresets; ++n) {
     const FsbPreset& preset = FsbPresetTable[n];
     // static: shorter to address under -m16
@@ -37,9 +37,8 @@ int AskPresetNumber() {
 void RunFsbSettings() {
   OpenBoardTable("fsball.txt");
   FindBiosSection();
-  static Byte current[3];  // static: shorter to address under -m16
-  for (int i = 0; i < 3; ++i)
-    current[i] = ReadCmos(static_cast<Byte>(kFsbFirstIndex + i));
+  static Byte current[kFsbBytes];  // static: shorter to address under -m16
+  ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   for (int n = 0; n < kFsbPresets; ++n) {
     ReadTableLine();
     DecodePresetLine(Line, current, FsbPresetTable[n]);
@@ -56,10 +55,10 @@ void RunFsbSettings() {
 
   const Byte* values = chosen.Cmos;
   CmosChecksum = ReadCmosChecksum();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kFsbBytes; ++i) {
     SubtractFromChecksum(current[i]);
     AddToChecksum(values[i]);
   }
-  WriteSetupBytes(kFsbFirstIndex, values, 3);
-  ConfirmAndExit(SetupBytesKept(kFsbFirstIndex, values, 1));
+  WriteSetupBytes(kFsbFirst, values, kFsbBytes);
+  ConfirmAndExit(SetupBytesKept(kFsbFirst, values, kFsbReadBack));
 }

@@ -1,57 +1,41 @@
 #include "memory_settings.h"
 
+#include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../cmos/checksum.h"
-#include "../machine/machine.h"
 #include "../tables/bit_field.h"
 #include "../tables/table_file.h"
 
 namespace {
 
-const Byte kTimingHigh = 0x57;  // TimingWord is CMOS 0x57:0x58
-const int kChoices = 4;
-
-struct NumberQuestion {
-  const char* prompt;
-  const char* hint;
-  int choices;
-  int16_t answers[kChoices];
-  Byte codes[kChoices];
-};
-
-const NumberQuestion kRasPrecharge = {
-    "RAS Precharge time(2, 3, 4): ", "Please answer 2, 3 or 4.", 3,
-    {2, 3, 4}, {1, 0, 2}};
-const NumberQuestion kRasActive = {
-    "RAS Active time(4, 5, 6, 7): ", "Please answer 4, 5, 6 or 7.", 4,
-    {4, 5, 6, 7}, {3, 2, 0, 1}};
-const NumberQuestion kDramTiming = {
-    "DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): ",
-    "Please answer 0, 1, 2 or 3.", 4, {0, 1, 2, 3}, {0, 1, 2, 3}};
-
-// The CAS latency is matched as the whole line, so 2.5 stays a text.
-const char* const kCasAnswers[kChoices] = {"0", "2", "2.5", "3"};
-
-// Asks until a listed answer comes; returns its code.
-Byte AskCodedNumber(const NumberQuestion& q) {
-  for (;;) {
-    AnswerKind kind = AskNumber(q.prompt);
-    if (kind == kAnswerEnd) LeaveWithoutWriting();
-    for (int i = 0; kind == kAnswerNumber && i < q.choices; ++i)
-      if (Answer == q.answers[i]) return q.codes[i];
-    WriteLine(q.hint);
+// "Please answer 2, 3 or 4." from the question's own list.
+void WriteHint(const TimingQuestion& question) {
+  WriteString("Please answer ");
+  for (int i = 0; i < question.choiceCount; ++i) {
+    if (i > 0) WriteString(i + 1 < question.choiceCount ? ", " : " or ");
+    WriteString(question.choices[i].answer);
   }
+  WriteLine(".");
 }
 
-// The CAS latency's code is its place in the list.
-Byte AskCasLatency() {
+// Asks until a listed answer comes; returns its code. A number answered is
+// compared in decimal, as the choices are written, so "02" and "$2" are 2.
+Byte AskCode(const TimingQuestion& question, const char* prompt) {
+  static Text answer;  // static: shorter to address under -m16
   for (;;) {
-    static Text casAnswer;  // static: shorter to address under -m16
-    if (!AskLine("CAS Latency(0=SPD, 2, 2.5, 3): ", casAnswer))
-      LeaveWithoutWriting();
-    for (int i = 0; i < kChoices; ++i)
-      if (TextEquals(casAnswer, kCasAnswers[i])) return static_cast<Byte>(i);
-    WriteLine("Please answer 0, 2, 2.5 or 3.");
+    if (question.wholeLine) {
+      if (!AskLine(prompt, answer)) LeaveWithoutWriting();
+    } else {
+      AnswerKind kind = AskNumber(prompt);
+      if (kind == kAnswerEnd) LeaveWithoutWriting();
+      ClearText(answer);
+      if (kind == kAnswerNumber && Answer >= 0)
+        AppendNumber(answer, static_cast<Word>(Answer));
+    }
+    for (int i = 0; i < question.choiceCount; ++i)
+      if (TextEquals(answer, question.choices[i].answer))
+        return question.choices[i].code;
+    WriteHint(question);
   }
 }
 
@@ -61,20 +45,20 @@ void RunMemorySettings() {
   OpenBoardTable("memall.txt");
   FindBiosSection();
   ReadTableLine();
-  static Byte timing[2];  // static: shorter to address under -m16
-  timing[0] = ReadCmos(kTimingHigh);
-  timing[1] = ReadCmos(kTimingHigh + 1);
+  static Byte timing[kTimingBytes];  // static: shorter to address under -m16
+  ReadSetupBytes(kTimingHigh, timing, kTimingBytes);
   CmosChecksum = ReadCmosChecksum();
   SubtractFromChecksum(timing[0]);
   SubtractFromChecksum(timing[1]);
 
-  SetBitField(timing[0], timing[1], Line, AskCodedNumber(kRasPrecharge), 'A');
-  SetBitField(timing[0], timing[1], Line, AskCodedNumber(kRasActive), 'B');
-  SetBitField(timing[0], timing[1], Line, AskCasLatency(), 'C');
-  SetBitField(timing[0], timing[1], Line, AskCodedNumber(kDramTiming), 'D');
+  for (int i = 0; i < kTimingQuestions; ++i) {
+    const TimingQuestion& question = kTimingQuestionList[i];
+    Byte code = AskCode(question, kTimingPrompts[i]);
+    SetBitField(timing[0], timing[1], Line, code, question.letter);
+  }
 
   AddToChecksum(timing[0]);
   AddToChecksum(timing[1]);
-  WriteSetupBytes(kTimingHigh, timing, 2);
-  ConfirmAndExit(SetupBytesKept(kTimingHigh, timing, 2));
+  WriteSetupBytes(kTimingHigh, timing, kTimingBytes);
+  ConfirmAndExit(SetupBytesKept(kTimingHigh, timing, kTimingBytes));
 }

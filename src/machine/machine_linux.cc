@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../base/cmos_layout.h"
 #include "backend.h"
 #include "machine_linux.h"
 
@@ -27,7 +28,7 @@ const char kPortDevice[] = "/dev/port";
 const char kMemoryDevice[] = "/dev/mem";
 const char kPortList[] = "/proc/ioports";
 // /dev/nvram begins after the clock's registers: offset = index - 14.
-const Byte kFirstNvramIndex = 0x0E;
+const Byte kFirstNvramIndex = kClockEnd;
 // In /dev/port the file offset is the port number.
 const off_t kCmosIndexPort = 0x70;
 const off_t kCmosDataPort = 0x71;

@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../base/cmos_layout.h"
 #include "backend.h"
 
 namespace {
 
-const int kCmosSize = 128;
 const long kFirmwareSize = 65536;
 
 char cmosPath[4096];

@@ -4,19 +4,20 @@
 
 FsbPreset FsbPresetTable[kFsbPresets];
 
-void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset) {
+void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
+                      FsbPreset& preset) {
   static Text word;  // static: shorter to address under -m16
   NextWord(line, word);
   preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
   for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
   // A line that ends after the 0x71 pattern leaves an empty pattern for
   // 0x72, which keeps every bit of it.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kFsbBytes; ++i) {
     NextWord(line, word);
     preset.Cmos[i] = ApplyBitPattern(current[i], word);
   }
 }
 
-bool IsInForce(const FsbPreset& preset, const Byte current[3]) {
-  return __builtin_memcmp(preset.Cmos, current, 3) == 0;
+bool IsInForce(const FsbPreset& preset, const Byte current[kFsbBytes]) {
+  return __builtin_memcmp(preset.Cmos, current, kFsbBytes) == 0;
 }

@@ -3,24 +3,25 @@
 #ifndef K7TUNE_TABLES_FSB_PRESET_H
 #define K7TUNE_TABLES_FSB_PRESET_H
 
+#include "../base/cmos_layout.h"
 #include "../base/text.h"
 
 const int kFsbPresets = 9;
 const int kPresetNameMax = 8;
-const Byte kFsbFirstIndex = 0x70;
 
 struct FsbPreset {
   char Name[kPresetNameMax];
   int NameLength;
-  Byte Cmos[3];  // the values for 0x70, 0x71, 0x72
+  Byte Cmos[kFsbBytes];  // the values for 0x70, 0x71, 0x72
 };
 
 extern FsbPreset FsbPresetTable[kFsbPresets];
 
 // Turns one preset line into a preset, the patterns applied to current.
-void DecodePresetLine(Text& line, const Byte current[3], FsbPreset& preset);
+void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
+                      FsbPreset& preset);
 // The preset makes exactly these three bytes; with the bytes now, it is the
 // one in force.
-bool IsInForce(const FsbPreset& preset, const Byte current[3]);
+bool IsInForce(const FsbPreset& preset, const Byte current[kFsbBytes]);
 
 #endif
