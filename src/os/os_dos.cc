@@ -122,7 +122,8 @@ void OsStartConsole(void (*onBreak)()) {
 void OsWriteOutput(const Byte* bytes, int count) {
   if (WriteAll(kStandardOutput, bytes, count)) return;
   static Text line;  // static: shorter to address under -m16
-  SetText(line, "k7tune: standard output: ");
+  SetText(line, ProgramName);
+  AppendString(line, ": standard output: ");
   AppendString(line, OsErrorText());
   AppendString(line, "\r\n");
   DosTransfer(kDosWrite, Address(line.chars), kStandardError,

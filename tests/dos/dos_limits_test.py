@@ -1,5 +1,5 @@
 """K7TUNE.COM in DOSBox where DOS gives less than a program expects: a disk
-that fills up under standard output, a memory block smaller than the
+that fills up under standard output (K7CMOS.COM's too), a memory block smaller than the
 program's segment, an environment without a path, a rename that fails once
 bios.bin is deleted, and a break during /b on a FAT disk. Each session runs
 at most one program under LAUNCH, the last one of its session."""
@@ -22,8 +22,8 @@ LAUNCH = r"C:\HELPERS\LAUNCH.COM"
 
 # Each session: its folder (also drive C:'s folder of the case), the files
 # put in it, a floppy image for A: (None: no A:) and the batch lines, with
-# the program's path as {p}. A line that starts with "{p}" or LAUNCH is
-# followed by its errorlevel capture.
+# the program's path as {p} (K7CMOS.COM's as {c}). A line that starts with
+# "{p}", "{c}" or LAUNCH is followed by its errorlevel capture.
 SESSIONS = {}
 
 
@@ -33,6 +33,10 @@ def session(name, lines, files=None, floppy=None):
 
 session("FULL", [r"{p} /d > WHOLE.TXT",
                  LAUNCH + r" 0000 - C:\FULL\ERR.TXT {p} /d > A:\BEFORE.TXT"],
+        floppy=dict(free=1))
+# /t's report, some 800 bytes, goes out in one write.
+session("FULLC", [r"{c} /t > WHOLE.TXT",
+                  LAUNCH + r" 0000 - C:\FULLC\ERR.TXT {c} /t > A:\CHECK.TXT"],
         floppy=dict(free=1))
 for paras in ("0800", "0FFF", "1000"):
     session("MEM" + paras,
@@ -57,7 +61,10 @@ def run(name, setup):
     shutil.copytree(HELPERS, os.path.join(folder, "HELPERS"))
     case = os.path.join(folder, name)
     os.mkdir(case)
-    for file in ("K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
+    programs = ["K7TUNE.COM"]
+    if any("{c}" in line for line in setup["lines"]):
+        programs.append("K7CMOS.COM")
+    for file in programs + ["FSBALL.TXT", "MEMALL.TXT"]:
         shutil.copy(os.path.join(BUILD, file), case)
     for file, data in setup["files"].items():
         with open(os.path.join(case, file), "wb") as f:
@@ -68,8 +75,9 @@ def run(name, setup):
         lines.append(r"imgmount a C:\%s\A.IMG -t floppy" % name)
     lines.append("cd \\" + name)
     for line in setup["lines"]:
-        lines.append(line.format(p="C:\\%s\\K7TUNE.COM" % name))
-        if line.startswith(("{p}", LAUNCH)):
+        lines.append(line.format(p="C:\\%s\\K7TUNE.COM" % name,
+                                 c="C:\\%s\\K7CMOS.COM" % name))
+        if line.startswith(("{p}", "{c}", LAUNCH)):
             lines.append("call C:\\EL.BAT C:\\" + name)
     dosbox.run_session(folder, lines, timeout=60)
 
@@ -118,6 +126,15 @@ class DosLimitsTest(unittest.TestCase):
         self.assertIsNotNone(dosbox.parse_dump(whole))
         cut = fat12.files(self.path("FULL", "A.IMG"))["BEFORE.TXT"]
         self.assertEqual(without_clock(cut), without_clock(whole)[:512])
+
+    def test_full_disk_line_names_the_program(self):
+        self.assertEqual(self.read("FULLC", "ERR.TXT"),
+                         dos_lines("k7cmos: standard output: disk full"))
+        self.assertEqual(self.errorlevels("FULLC"), [0, 1])
+        whole = self.read("FULLC", "WHOLE.TXT")
+        self.assertGreater(len(whole), 512)
+        cut = fat12.files(self.path("FULLC", "A.IMG"))["CHECK.TXT"]
+        self.assertEqual(cut, whole[:512])
 
     def test_small_memory_block_is_refused(self):
         for paras in ("0800", "0FFF"):
