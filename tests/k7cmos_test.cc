@@ -173,9 +173,10 @@ const std::string kDisturbedList =
     "Write these 6 bytes? (y/n): ";
 
 // Data bytes ascending, then the checksums; the status bytes and the
-// century stay as the board has them.
+// century stay as the board has them, though the file's century (19) is
+// another non-zero one.
 TEST_F(K7cmos, RestoreWritesDataThenChecksumsOnly) {
-  WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
+  WriteFile(box.workDir() + "/save.txt", SavedDump(Changed({{0x32, 0x19}})));
   for (const std::string& answer : {"y\r", "Y\r\n", " y \r", "y"}) {
     box.WriteBoard(Disturbed(), Firmware("05/17/02"));
     Outcome o = RunFresh({"/r", "save.txt"}, answer);

@@ -251,6 +251,43 @@ const CheckCase kCases[] = {
               "line 2: D is missing\n"
               "line 3: the version again, as on line 1\n"),
      1},
+    // The last preset repeats the fourth; C lands on the bits of A, with
+    // B between them.
+    {"late_repeats", kStamp,
+     Crlf("[020517] test board\n"
+          "P0 xxxxx000 xxxxxxxx\n"
+          "P1 xxxxx001 xxxxxxxx\n"
+          "P2 xxxxx010 xxxxxxxx\n"
+          "P3 xxxxx011 xxxxxxxx\n"
+          "P4 xxxxx100 xxxxxxxx\n"
+          "P5 xxxxx101 xxxxxxxx\n"
+          "P6 xxxxx110 xxxxxxxx\n"
+          "P7 xxxxx111 xxxxxxxx\n"
+          "Again xxxxx011 xxxxxxxx\n"),
+     Crlf("[020517] t\nxxCCAxBBDDxxxxAA\n"),
+     Crlf("fsball.txt\n"
+          "Picking: [020517] test board\n"
+          "1. P0       70:06->00 71:01->01 72:80->80\n"
+          "2. P1       70:06->01 71:01->01 72:80->80\n"
+          "3. P2       70:06->02 71:01->01 72:80->80\n"
+          "4. P3       70:06->03 71:01->01 72:80->80\n"
+          "5. P4       70:06->04 71:01->01 72:80->80\n"
+          "6. P5       70:06->05 71:01->01 72:80->80\n"
+          "7. P6       70:06->06 71:01->01 72:80->80 <-\n"
+          "8. P7       70:06->07 71:01->01 72:80->80\n"
+          "9. Again    70:06->03 71:01->01 72:80->80\n"
+          "line 10: same bytes as line 5\n"
+          "memall.txt\n"
+          "Picking: [020517] t\n"
+          "Template: xxCCAxBBDDxxxxAA\n"
+          "57 58 now: 4A31\n"
+          "A ...AAA.......... 2:4631 3:4231 4:4A31\n"
+          "line 2: A not 2 adjacent letters\n"
+          "B ......BB........ 4:4B31 5:4A31 6:4831 7:4931\n"
+          "C ..CC............ 0:4A31 2:5A31 2.5:6A31 3:7A31\n"
+          "line 2: C overlaps a field\n"
+          "D ........DD...... 0:4A31 1:4A71 2:4AB1 3:4AF1\n"),
+     1},
     {"single_letter", kStamp, kGoodFsb,
      Crlf("[020517] t\nxxAxxBBxCCxxxxDD\n"),
      kGoodFsbReport +
