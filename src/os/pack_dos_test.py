@@ -64,22 +64,32 @@ class PackTest(unittest.TestCase):
 
     def test_an_image_that_does_not_pack_is_refused(self):
         nasm = os.environ.get("K7TUNE_NASM", "nasm")
+        noise = stress_images()["noise"]
         with tempfile.TemporaryDirectory() as folder:
             image = os.path.join(folder, "noise.bin")
             out = os.path.join(folder, "NOISE.COM")
             with open(image, "wb") as f:
-                f.write(stress_images()["noise"])
+                f.write(noise)
+            # The unpacker alone, behind an empty stream: the file that was
+            # refused is it and the noise's stream.
+            empty = os.path.join(folder, "empty.bin")
+            open(empty, "wb").close()
+            stub = os.path.join(folder, "STUB.COM")
+            subprocess.run([nasm, "-f", "bin", f"-DPACKED_STREAM='{empty}'",
+                            f"-DUNPACKED_SIZE={len(noise)}", "-o", stub,
+                            os.path.join(HERE, "unpack_dos.asm")], check=True)
+            packed = os.path.getsize(stub) + len(pack_dos.pack(noise))
+            self.assertGreater(packed, len(noise))
             run = subprocess.run(
                 [sys.executable, os.path.join(HERE, "pack_dos.py"), nasm,
                  os.path.join(HERE, "unpack_dos.asm"), image, out],
                 capture_output=True, text=True)
             self.assertEqual(run.returncode, 1)
             self.assertEqual(run.stderr,
-                             "pack_dos: 6000 bytes unpacked and 6862 packed:"
+                             f"pack_dos: 6000 bytes unpacked and {packed} packed:"
                              " packing gains nothing or leaves no room for"
                              " the stack\n")
             self.assertFalse(os.path.exists(out))
-
 
 if __name__ == "__main__":
     unittest.main()
