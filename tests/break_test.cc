@@ -23,24 +23,6 @@ struct Change {
   std::vector<std::string> answers;  // the answer given at each
 };
 
-const struct Signal {
-  const char* name;
-  int number;
-  bool isBreak;
-} kSignals[] = {
-    {"SIGINT", SIGINT, true},     {"SIGTERM", SIGTERM, true},
-    {"SIGHUP", SIGHUP, true},     {"SIGQUIT", SIGQUIT, true},
-    {"SIGUSR1", SIGUSR1, false},  {"SIGALRM", SIGALRM, false},
-    {"SIGPWR", SIGPWR, false},
-};
-
-// A break ends the run with exit code 255; any other signal kills it, as it
-// would have at once if nothing had held it back.
-void ExpectEndBy(const Signal& s, const Outcome& o, const std::string& where) {
-  EXPECT_EQ(o.signal, s.isBreak ? 0 : s.number) << where;
-  EXPECT_EQ(o.exitCode, s.isBreak ? 255 : 128 + s.number) << where;
-}
-
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
       {"/i", "1\r\n\r\n", Changed({{0x70, 0x00}, {0x3E, 0x0C}, {0x3F, 0x27}}),

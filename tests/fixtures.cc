@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <dirent.h>
+#include <signal.h>
 
 #include "version.h"
 
@@ -124,4 +125,20 @@ std::string SavedDump(const std::string& cmos, const std::string& version) {
     text += cell;
   }
   return text + "\r\n";
+}
+
+const std::vector<Signal> kSignals = {
+    {"SIGINT", SIGINT, true},     {"SIGTERM", SIGTERM, true},
+    {"SIGHUP", SIGHUP, true},     {"SIGQUIT", SIGQUIT, true},
+    {"SIGUSR1", SIGUSR1, false},  {"SIGALRM", SIGALRM, false},
+    {"SIGPWR", SIGPWR, false},
+    // Real-time signals by number: the C library keeps 32 and 33 for
+    // itself, and the kernel's set runs to 64.
+    {"32", 32, false},            {"33", 33, false},
+    {"64", 64, false},
+};
+
+void ExpectEndBy(const Signal& s, const Outcome& o, const std::string& where) {
+  EXPECT_EQ(o.signal, s.isBreak ? 0 : s.number) << where;
+  EXPECT_EQ(o.exitCode, s.isBreak ? 255 : 128 + s.number) << where;
 }

@@ -36,6 +36,18 @@ std::string SavedDump(const std::string& cmos,
                       const std::string& version = "020517");
 std::set<std::string> Listing(const std::string& dir);
 
+// The signals a run is broken off by in the tests: the breaks, and others
+// whose default action ends a process.
+struct Signal {
+  const char* name;  // as K7TUNE_SIM_FAULT takes it
+  int number;
+  bool isBreak;
+};
+extern const std::vector<Signal> kSignals;
+// A break ends the run with exit code 255; any other signal kills it, as it
+// would have at once if nothing had held it back.
+void ExpectEndBy(const Signal& s, const Outcome& o, const std::string& where);
+
 class K7tune : public testing::Test {
  protected:
   void SetUp() override {

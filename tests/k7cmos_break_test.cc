@@ -1,5 +1,6 @@
-// A break at every CMOS access of k7cmos: a restore leaves CMOS either as
-// it was or wholly restored, a save leaves the old file and nothing else.
+// A break, or another signal that ends a process, at every CMOS access of
+// k7cmos: a restore leaves CMOS either as it was or wholly restored, a save
+// leaves the old file and nothing else.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,8 +26,6 @@ std::string FirstLines(const std::string& s, size_t count) {
   return s.substr(0, at);
 }
 
-const char* const kBreaks[] = {"SIGINT", "SIGTERM", "SIGHUP"};
-
 TEST_F(K7cmos, BreakAtEveryAccessOfARestore) {
   const std::string disturbed =
       Changed({{0x10, 0x01}, {0x2F, 0x34}, {0x3E, 0x00}, {0x57, 0x0A},
@@ -40,14 +39,14 @@ TEST_F(K7cmos, BreakAtEveryAccessOfARestore) {
   // 111 reads before the answer, five writes, 111 reads back.
   const size_t readsBefore = 111;
   ASSERT_EQ(CountLines(trace), readsBefore + 5 + 111);
-  for (const char* signal : kBreaks) {
+  for (const Signal& s : kSignals) {
     for (size_t k = 1; k <= CountLines(trace); ++k) {
       box.WriteBoard(disturbed, Firmware("05/17/02"));
-      box.environment = {{"K7TUNE_SIM_FAULT", std::to_string(k) + " " + signal}};
+      box.environment = {{"K7TUNE_SIM_FAULT", std::to_string(k) + " " + s.name}};
       Outcome o = RunFresh({"/r", "save.txt"}, "y\r");
       box.environment.clear();
-      std::string where = std::string(signal) + " k=" + std::to_string(k);
-      EXPECT_EQ(o.exitCode, 255) << where;
+      std::string where = std::string(s.name) + " k=" + std::to_string(k);
+      ExpectEndBy(s, o, where);
       EXPECT_EQ(o.err, "") << where;
       // Before the answer the break waits at the prompt; after it the
       // writes, the read-back and the last line run to their end.

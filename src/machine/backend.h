@@ -16,8 +16,8 @@ struct MachineBackend {
 // that is missing or malformed is reported on standard error and ends the
 // run with exit code 1. fault, for tests, is "K ACTION": right after the
 // K-th CMOS access the board raises SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGUSR1, SIGALRM or SIGPWR, or its cmos.bin is cut short (truncate), made
-// longer (grow) or removed (remove).
+// SIGUSR1, SIGALRM, SIGPWR or the signal of a number from 1 to 64, or its
+// cmos.bin is cut short (truncate), made longer (grow) or removed (remove).
 const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile,
                                          const char* fault);
 

@@ -110,9 +110,19 @@ void ParseFault(const char* spec) {
       return;
     }
   }
+  // A signal by its number, for those the C library has no name for (the
+  // real-time ones from 32 on).
+  char* end;
+  long number = strtol(action, &end, 10);
+  if (*end == '\0' && number >= 1 && number <= 64) {
+    faultKind = kFaultSignal;
+    faultSignal = static_cast<int>(number);
+    return;
+  }
   BoardFailure("K7TUNE_SIM_FAULT",
                "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, "
-               "SIGALRM, SIGPWR, truncate, grow or remove");
+               "SIGALRM, SIGPWR, a signal's number (1-64), truncate, grow "
+               "or remove");
 }
 
 // What another process (or the user at the keyboard) might do to a running

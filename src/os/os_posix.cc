@@ -9,7 +9,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <stdint.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 
@@ -22,10 +24,40 @@ void (*breakHandler)();
 volatile sig_atomic_t breakRequested;
 volatile sig_atomic_t deadlySignal;  // held, not a break; 0 for none
 bool breakTaken;
-sigset_t heldSignals;  // blocked but at console reads and writes
-sigset_t letIn;        // the signal mask at those points
 bool inputIsTerminal;
 int lastError;
+
+// Signals as the kernel has them, 1 to 64, bit n - 1 for signal n. The C
+// library keeps 32 and 33 for its threads and refuses them in sigaction,
+// sigprocmask, sigaddset and raise, yet the kernel delivers them like any
+// real-time signal and by default they end the process: holding them takes
+// the system calls themselves, and so does every mask below.
+typedef uint64_t SignalSet;
+const int kLastSignal = 64;
+const int kFirstRealTimeSignal = 32;
+
+SignalSet Bit(int sig) { return SignalSet{1} << (sig - 1); }
+
+// The kernel's struct sigaction on x86, 32- and 64-bit alike.
+struct KernelAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  SignalSet mask;
+};
+
+long SetMask(int how, const SignalSet* set, SignalSet* old) {
+  return syscall(SYS_rt_sigprocmask, how, set, old, sizeof(SignalSet));
+}
+long SetAction(int sig, const KernelAction* action, KernelAction* old) {
+  return syscall(SYS_rt_sigaction, sig, action, old, sizeof(SignalSet));
+}
+
+SignalSet heldSignals;  // blocked but at console reads and writes
+SignalSet letIn;        // the signal mask at those points
+// How a handler of the program's returns: the C library's own way back
+// (x86-64 has no other), as its sigaction installs it.
+KernelAction noting;
 
 void NoteBreak(int) { breakRequested = 1; }
 void NoteDeadlySignal(int sig) { deadlySignal = sig; }
@@ -36,12 +68,13 @@ void NoteDeadlySignal(int sig) { deadlySignal = sig; }
 const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The other signals whose default action ends the process, and the
-// real-time ones, would cut a change in two just the same: they are held
-// like a break and taken like one, and the process then dies of the
-// signal, as it would have at once. Not held: SIGKILL and SIGSTOP, which
-// cannot be; SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGSYS, which the
-// kernel raises for a fault of the program's own, where it cannot go on;
-// SIGPIPE and SIGXFSZ, which are ignored so that the write fails instead.
+// real-time ones (32 to 64), would cut a change in two just the same: they
+// are held like a break and taken like one, and the process then dies of
+// the signal, as it would have at once. Not held: SIGKILL and SIGSTOP,
+// which cannot be; SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGSYS,
+// which the kernel raises for a fault of the program's own, where it cannot
+// go on; SIGPIPE and SIGXFSZ, which are ignored so that the write fails
+// instead.
 const int kDeadlySignals[] = {SIGABRT,   SIGALRM, SIGUSR1, SIGUSR2,
                               SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
                               SIGSTKFLT, SIGXCPU};
@@ -50,16 +83,16 @@ const int kDeadlySignals[] = {SIGABRT,   SIGALRM, SIGUSR1, SIGUSR2,
 // that the process was started with ignored or blocked could not end it:
 // it is left as it is.
 void Hold(int sig, void (*note)(int), bool always) {
-  struct sigaction action;
-  if (sigaction(sig, nullptr, &action) != 0) return;
-  if (!always && (action.sa_handler == SIG_IGN || sigismember(&letIn, sig)))
+  KernelAction action;
+  if (SetAction(sig, nullptr, &action) != 0) return;
+  if (!always && (action.handler == SIG_IGN || (letIn & Bit(sig)) != 0))
     return;
-  sigaddset(&heldSignals, sig);
-  sigdelset(&letIn, sig);
-  sigprocmask(SIG_BLOCK, &heldSignals, nullptr);
-  action = {};
-  action.sa_handler = note;
-  sigaction(sig, &action, nullptr);
+  heldSignals |= Bit(sig);
+  letIn &= ~Bit(sig);
+  SetMask(SIG_BLOCK, &heldSignals, nullptr);
+  action = noting;
+  action.handler = note;
+  SetAction(sig, &action, nullptr);
 }
 
 // The held signals stay blocked while the program works; they are let in
@@ -75,8 +108,8 @@ void TakeBreak() {
 }
 
 void LetBreakIn() {
-  sigprocmask(SIG_UNBLOCK, &heldSignals, nullptr);
-  sigprocmask(SIG_BLOCK, &heldSignals, nullptr);
+  SetMask(SIG_UNBLOCK, &heldSignals, nullptr);
+  SetMask(SIG_BLOCK, &heldSignals, nullptr);
   TakeBreak();
 }
 
@@ -89,7 +122,9 @@ bool Failed() {
 // that a break ends a run that waits at a prompt or on a stalled pipe.
 void WaitFor(int fd, short events) {
   pollfd ready = {fd, events, 0};
-  while (ppoll(&ready, 1, nullptr, &letIn) < 0 && errno == EINTR) TakeBreak();
+  while (syscall(SYS_ppoll, &ready, 1, nullptr, &letIn, sizeof letIn) < 0 &&
+         errno == EINTR)
+    TakeBreak();
   TakeBreak();
 }
 
@@ -131,11 +166,14 @@ int main(int argc, char** argv) {
 
 void OsStartConsole(void (*onBreak)()) {
   breakHandler = onBreak;
-  sigemptyset(&heldSignals);
-  sigprocmask(SIG_BLOCK, nullptr, &letIn);
+  SetMask(SIG_BLOCK, nullptr, &letIn);
+  struct sigaction installed = {};
+  installed.sa_handler = NoteBreak;
+  sigaction(SIGINT, &installed, nullptr);
+  SetAction(SIGINT, nullptr, &noting);
   for (int sig : kBreakSignals) Hold(sig, NoteBreak, true);
   for (int sig : kDeadlySignals) Hold(sig, NoteDeadlySignal, false);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+  for (int sig = kFirstRealTimeSignal; sig <= kLastSignal; ++sig)
     Hold(sig, NoteDeadlySignal, false);
   // A closed pipe or the file size limit makes a write fail with EPIPE or
   // EFBIG instead of killing the process halfway through a file.
@@ -161,12 +199,11 @@ void OsWriteOutput(const Byte* bytes, int count) {
 void OsExit(int code) {
   int sig = deadlySignal;
   if (sig != 0) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    const KernelAction byDefault = {SIG_DFL, 0, nullptr, 0};
+    SetAction(sig, &byDefault, nullptr);
+    syscall(SYS_tgkill, getpid(), gettid(), sig);
+    SignalSet only = Bit(sig);
+    SetMask(SIG_UNBLOCK, &only, nullptr);
   }
   _exit(code);
 }
