@@ -177,7 +177,7 @@ const std::string kDisturbedList =
 // another non-zero one.
 TEST_F(K7cmos, RestoreWritesDataThenChecksumsOnly) {
   WriteFile(box.workDir() + "/save.txt", SavedDump(Changed({{0x32, 0x19}})));
-  for (const std::string& answer : {"y\r", "Y\r\n", " y \r", "y"}) {
+  for (const std::string& answer : {"y\r", "Y\r\n", "y\r\x1A", "y\rmore\r"}) {
     box.WriteBoard(Disturbed(), Firmware("05/17/02"));
     Outcome o = RunFresh({"/r", "save.txt"}, answer);
     EXPECT_EQ(o.out, kCmosTitle + kDisturbedList +
@@ -196,13 +196,21 @@ TEST_F(K7cmos, RestoreWritesDataThenChecksumsOnly) {
 TEST_F(K7cmos, RestoreAnsweredOtherwiseWritesNothing) {
   WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
   box.WriteBoard(Disturbed(), Firmware("05/17/02"));
-  for (const std::string& answer :
-       {"n\r", "N\r", "", "\r", "yes\r", "y y\r", "Y n\r", "1\r", "j\r"}) {
+  // Only "y" or "Y" ended by Enter is a yes: not with anything around it,
+  // not ended by a lone LF or by the end of the input.
+  const std::string answers[] = {
+      "n\r",   "N\r",   "",       "\r",       "yes\r",   "y y\r",
+      "Y n\r", "1\r",   "j\r",     " y \r",    " y\r",    "y \r",
+      "\ty\r",  "\ny\r",  "y\n",     "y\n\r",   "y",       "Y",
+      "y\x1A",  "y\x1A\r", std::string("\0y\r", 3), std::string("y\0\r", 3),
+  };
+  for (const std::string& answer : answers) {
     Outcome o = RunFresh({"/r", "save.txt"}, answer);
     EXPECT_EQ(o.out, kCmosTitle + kDisturbedList + "Nothing written.\r\n")
-        << answer;
-    EXPECT_EQ(o.exitCode, 0) << answer;
-    EXPECT_EQ(box.Trace(), RestoreReads(Disturbed())) << answer;
+        << testing::PrintToString(answer);
+    EXPECT_EQ(o.exitCode, 0) << testing::PrintToString(answer);
+    EXPECT_EQ(box.Trace(), RestoreReads(Disturbed()))
+        << testing::PrintToString(answer);
   }
   EXPECT_EQ(box.Cmos(), Disturbed());
 }

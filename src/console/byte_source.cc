@@ -58,9 +58,10 @@ int ScanToLineEnd(const Byte* bytes, int count) {
 }
 
 // Moves past the next CR (or to the end of the data), copying the first
-// room bytes of the way into to; returns how many it copied.
-int TakeLine(ByteSource& source, char* to, int room) {
-  int copied = 0;
+// room bytes of the way into to and counting them in copied; true when a
+// CR ended the way.
+bool TakeLine(ByteSource& source, char* to, int room, int& copied) {
+  copied = 0;
   while (PeekByte(source) != kEndOfData) {
     const Byte* from = source.block + source.position;
     int count = source.filled - source.position;
@@ -72,19 +73,21 @@ int TakeLine(ByteSource& source, char* to, int room) {
     if (toCr < count) {  // at the CR
       ++source.position;
       source.lfMayFollow = true;
-      break;
+      return true;
     }
   }
-  return copied;
+  return false;
 }
 
 }  // namespace
 
-void ReadLineInto(ByteSource& source, Text& line) {
-  line.length = TakeLine(source, line.chars, kTextMax);
+bool ReadLineInto(ByteSource& source, Text& line) {
+  return TakeLine(source, line.chars, kTextMax, line.length);
 }
 
 void SkipLineEnd(ByteSource& source) {
-  static char none;  // static: shorter to address under -m16
-  TakeLine(source, &none, 0);
+  // static: shorter to address under -m16
+  static char none;
+  static int copied;
+  TakeLine(source, &none, 0, copied);
 }

@@ -31,8 +31,9 @@ int PeekByte(ByteSource& source);
 void SkipByte(ByteSource& source);
 bool AtEnd(ByteSource& source);
 // Reads the rest of the current line into line (at most 255 characters,
-// the rest of the line is dropped) and moves past its line end.
-void ReadLineInto(ByteSource& source, Text& line);
+// the rest of the line is dropped) and moves past its line end. True when
+// a CR ended the line, false when the end of the data did.
+bool ReadLineInto(ByteSource& source, Text& line);
 // Moves past the next line end, or to the end of the data.
 void SkipLineEnd(ByteSource& source);
 

@@ -131,6 +131,15 @@ bool AskLine(const char* prompt, Text& answer) {
   return !ended;
 }
 
+bool AskYes(const char* prompt) {
+  WriteString(prompt);
+  FlushOutput();
+  static Text answer;  // static: shorter to address under -m16
+  // Y and y differ in bit 5 alone.
+  return ReadLineInto(input, answer) && answer.length == 1 &&
+         (answer.chars[0] | 0x20) == 'y';
+}
+
 void RemoveOnBreak(const char* path, OsFile file) {
   removeOnBreak = path;
   closeOnBreak = file;

@@ -39,6 +39,12 @@ AnswerKind AskNumber(const char* prompt);
 // Puts the prompt and reads one line as it stands (at most 255 characters).
 // Returns false at the end of input, where answer is empty.
 bool AskLine(const char* prompt, Text& answer);
+// Puts a question that leads to a write and reads its answer line: true
+// only for an explicit yes, the line exactly "y" or "Y" ended by Enter
+// (CR). Anything else is no: other text, blanks around the letter, a lone
+// LF after it, and the end of the input (Ctrl-Z, or a pipe that ends
+// after the "y").
+bool AskYes(const char* prompt);
 
 // A file that a break must not leave behind (a half-written image, open
 // as file), or null. A break closes it before it deletes it.

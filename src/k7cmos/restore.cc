@@ -4,7 +4,6 @@
 #include "../cmos/cmos_diff.h"
 #include "../cmos/cmos_dump.h"
 #include "../console/console.h"
-#include "../console/program_dir.h"
 #include "../machine/machine.h"
 #include "dump_file.h"
 #include "modes.h"
@@ -69,13 +68,7 @@ void RunRestore(Text& path) {
   }
   WriteString("Write these ");
   WriteCount(count);
-  // static: shorter to address under -m16
-  static Text answer, word, more;
-  AskLine(" bytes? (y/n): ", answer);
-  NextWord(answer, NextWord(answer, 0, word), more);
-  char yes = word.length == 1 ? word.chars[0] : 0;
-  if (!(yes == 'y' || yes == 'Y') || more.length > 0)
-    Fatal("Nothing written.", kExitDone);
+  if (!AskYes(" bytes? (y/n): ")) Fatal("Nothing written.", kExitDone);
   WriteDifferences();
   if (!AllTaken()) EndRun(kExitFailure);
   WriteString("Restored ");
