@@ -21,6 +21,7 @@ const Word kDosClose = 0x3E00;
 const Word kDosRead = 0x3F00;
 const Word kDosWrite = 0x4000;
 const Word kDosDelete = 0x4100;
+const Word kDosRename = 0x5600;
 const Word kDosCreateUnique = 0x5A00;
 const Word kStandardOutput = 1;
 const Word kStandardError = 2;
@@ -31,6 +32,52 @@ const Word kErrorFileNotFound = 2;
 const Word kErrorDiskFull = 0x27;
 
 Word lastError;
+
+void CountDosCall();
+
+// One INT 21h call: AX, BX, CX, DX and DI as given, DS:DX in segment (0 for
+// the program's own, which ES always is). Returns AX, or -1 with the error
+// code kept when DOS sets the carry flag.
+__attribute__((noinline)) long Int21(unsigned ax, unsigned dx, unsigned bx,
+                                     unsigned cx, unsigned di,
+                                     unsigned segment) {
+  CountDosCall();
+  if (segment == 0) asm("movw %%ds, %w0" : "=r"(segment));
+  bool failed;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w[segment], %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
+      : [segment] "r"(segment)
+      : "memory", "cc");
+  if (!failed) return static_cast<Word>(ax);
+  lastError = static_cast<Word>(ax);
+  return -1;
+}
+
+// The calls that take no more than DS:DX, BX and CX.
+__attribute__((noinline)) long Dos(unsigned ax, unsigned dx = 0,
+                                   unsigned bx = 0, unsigned cx = 0) {
+  return Int21(ax, dx, bx, cx, 0, 0);
+}
+
+unsigned Address(const void* p) {
+  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
+}
+
+// Writes count bytes from segment:offset to a file or a device; a short
+// count (a full disk) fails too.
+bool WriteAll(unsigned handle, unsigned segment, unsigned offset,
+              int count) {
+  long done = Int21(kDosWrite, offset, handle, static_cast<unsigned>(count),
+                    0, segment);
+  if (done < 0) return false;
+  if (done == count) return true;
+  lastError = kErrorDiskFull;
+  return false;
+}
 
 #ifdef K7TUNE_COUNT_DOS_CALLS
 // The bench's build counts every INT 21h call and, as the run ends, writes
@@ -44,53 +91,12 @@ void ReportDosCalls() {
   for (int i = sizeof line - 4; i > static_cast<int>(sizeof line) - 9;
        --i, n = static_cast<Word>(n / 10))
     line[i] = static_cast<char>('0' + n % 10);
-  Word ax = 0x4000;
-  asm volatile("int $0x21"
-               : "+a"(ax)
-               : "b"(1), "c"(sizeof line - 1), "d"(line)
-               : "memory", "cc");
+  WriteAll(kStandardOutput, 0, Address(line), sizeof line - 1);
 }
 #else
 void CountDosCall() {}
 void ReportDosCalls() {}
 #endif
-
-// One INT 21h call. Returns AX, or -1 with the error code kept when DOS
-// sets the carry flag. The registers go in at full width (every value fits
-// in 16 bits): narrowing each one at every call only costs bytes.
-__attribute__((noinline)) long DosTransfer(unsigned ax, unsigned dx,
-                                           unsigned bx, unsigned cx) {
-  CountDosCall();
-  bool failed;
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx), "+d"(dx)
-               :
-               : "memory", "cc");
-  if (!failed) return static_cast<Word>(ax);
-  lastError = static_cast<Word>(ax);
-  return -1;
-}
-
-// The functions that move no bytes, with CX = 0 (and BX = 0 where they take
-// no handle).
-__attribute__((noinline)) long Dos(unsigned ax, unsigned dx = 0,
-                                   unsigned bx = 0) {
-  return DosTransfer(ax, dx, bx, 0);
-}
-
-unsigned Address(const void* p) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
-}
-
-// A write to a file or a device; a short count (a full disk) fails too.
-bool WriteAll(unsigned handle, const Byte* bytes, int count) {
-  long done = DosTransfer(kDosWrite, Address(bytes), handle,
-                          static_cast<unsigned>(count));
-  if (done < 0) return false;
-  if (done == count) return true;
-  lastError = kErrorDiskFull;
-  return false;
-}
 
 // A .COM program's segment starts with its PSP, so PSP fields are plain
 // addresses.
@@ -120,14 +126,13 @@ void OsStartConsole(void (*onBreak)()) {
 // answering questions never shown, or holding a backup cut short: the run
 // ends here, in a console write and so never inside a CMOS change.
 void OsWriteOutput(const Byte* bytes, int count) {
-  if (WriteAll(kStandardOutput, bytes, count)) return;
+  if (WriteAll(kStandardOutput, 0, Address(bytes), count)) return;
   static Text line;  // static: shorter to address under -m16
   SetText(line, ProgramName);
   AppendString(line, ": standard output: ");
   AppendString(line, OsErrorText());
   AppendString(line, "\r\n");
-  DosTransfer(kDosWrite, Address(line.chars), kStandardError,
-              static_cast<unsigned>(line.length));
+  WriteAll(kStandardError, 0, Address(line.chars), line.length);
   OsExit(1);
 }
 
@@ -178,9 +183,9 @@ OsFile OsOpenRead(const char* path) {
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {
-  return static_cast<int>(DosTransfer(kDosRead, Address(buffer),
-                                      static_cast<unsigned>(file),
-                                      static_cast<unsigned>(count)));
+  return static_cast<int>(Dos(kDosRead, Address(buffer),
+                              static_cast<unsigned>(file),
+                              static_cast<unsigned>(count)));
 }
 
 void OsCloseFile(OsFile file) {
@@ -203,28 +208,11 @@ OsFile OsCreateTempFile(const char*, Text& name) {
 }
 
 bool OsWriteFile(OsFile file, const Byte* bytes, int count) {
-  return WriteAll(static_cast<unsigned>(file), bytes, count);
+  return WriteAll(static_cast<unsigned>(file), 0, Address(bytes), count);
 }
 
 bool OsWriteFarToFile(OsFile file, Word segment, Word offset, Word count) {
-  Word ax = kDosWrite;
-  CountDosCall();
-  bool failed;
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w5, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      : "+a"(ax), "=@ccc"(failed)
-      : "b"(static_cast<Word>(file)), "c"(count), "d"(offset), "r"(segment)
-      : "memory", "cc");
-  if (failed) {
-    lastError = ax;
-    return false;
-  }
-  if (ax == count) return true;
-  lastError = kErrorDiskFull;
-  return false;
+  return WriteAll(static_cast<unsigned>(file), segment, offset, count);
 }
 
 bool OsFinishFile(OsFile file) {
@@ -239,16 +227,7 @@ bool OsReplaceFile(const char* from, const char* to) {
   bool deleted = Dos(kDosDelete, Address(to)) >= 0;
   if (!deleted && lastError != kErrorFileNotFound) return false;
   OsReplaceLeftOnlyFrom = deleted;
-  Word ax = 0x5600;
-  CountDosCall();
-  bool failed;
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(failed)
-               : "d"(Address(from)), "D"(Address(to))
-               : "memory", "cc");
-  if (!failed) return true;
-  lastError = ax;
-  return false;
+  return Int21(kDosRename, Address(from), 0, 0, Address(to), 0) >= 0;
 }
 
 void OsRemoveFile(const char* path) { Dos(kDosDelete, Address(path)); }
