@@ -2,15 +2,24 @@
 ; with the digit N, the one after N such calls) raise a break the way DOS
 ; does, by issuing INT 23h from inside that call, on the caller's stack and
 ; with the caller's registers. DOSBox offers no way to
-; type Ctrl-C into a headless session; this reaches the same handler.
+; type Ctrl-C into a headless session; this reaches the same handler. It
+; comes with the direction flag set and ESP's high word not zero, as a
+; 386 memory manager or another hook on the way may leave them: the
+; handler must not take either from the call it cut into.
 ; The first run stays resident (hooking INT 21h); later runs re-arm it.
 ; Built with FAIL_WITH = EE it is FAIL21 XX00 instead: the next call with
 ; AH = XX fails with DOS error EE (carry set) and never reaches DOS.
+; Built with SHORT_WRITE it is SHORT21 XXYY[N]: that call (a write, 40h)
+; goes to DOS with half its count, as on a disk that fills up during it,
+; and returns with the caller's CX.
 %include "stay_resident.inc"
         org     100h
 %ifdef FAIL_WITH
 kArm    equ     0FA21h                  ; function numbers DOS leaves unused
 kArmed  equ     21FAh
+%elifdef SHORT_WRITE
+kArm    equ     0F921h
+kArmed  equ     21F9h
 %else
 kArm    equ     0FB21h
 kArmed  equ     21FBh
@@ -71,7 +80,30 @@ hook:   cmp     ax, kArm
         jne     .chain
         dec     byte [cs:armed]
         jnz     .chain
+%ifdef SHORT_WRITE
+        push    cx
+        shr     cx, 1
+        pushf
+        call    far [cs:old]
+        pop     cx
+        push    bp                      ; DOS's carry flag to the caller
+        mov     bp, sp
+        jc      .failed
+        and     byte [bp + 6], 0FEh
+        pop     bp
+        iret
+.failed:
+        or      byte [bp + 6], 1
+        pop     bp
+        iret
+%else
+        pushf
+        std
+        add     esp, 0A5A50000h         ; SP itself stays
         int     23h                     ; a handler that returns lets the call go on
+        sub     esp, 0A5A50000h
+        popf
+%endif
 %endif
 .chain: jmp     far [cs:old]
 

@@ -19,11 +19,12 @@ from dosbox_test import (BANNER, EXITING, FSB_PROMPT, PICKING_FSB,
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
 LAUNCH = r"C:\HELPERS\LAUNCH.COM"
+DIRTY = r"C:\HELPERS\DIRTY.COM"  # LAUNCH with DF and ESP's high word set
 
 # Each session: its folder (also drive C:'s folder of the case), the files
 # put in it, a floppy image for A: (None: no A:) and the batch lines, with
 # the program's path as {p} (K7CMOS.COM's as {c}). A line that starts with
-# "{p}", "{c}" or LAUNCH is followed by its errorlevel capture.
+# "{p}", "{c}", LAUNCH or DIRTY is followed by its errorlevel capture.
 SESSIONS = {}
 
 
@@ -46,6 +47,11 @@ for kind in ("U", "0"):
             [LAUNCH + " 0000 %s - {p} /i < ANS.TXT > OUT.TXT" % kind],
             files={"ANS.TXT": b"0\r\n"})
 session("RENAME", [r"C:\HELPERS\FAIL21.COM 5600", r"{p} /b > OUT.TXT"],
+        files={"BIOS.BIN": b"old image\r\n"})
+session("DIRTY", [r"{p} /d > WHOLE.TXT", DIRTY + r" 0000 - - {p} /d > OUT.TXT"])
+# The second half of the image is written short, as on a disk with 32-64
+# KiB free.
+session("SHORT", [r"C:\HELPERS\SHORT21.COM 40051", r"{p} /b > OUT.TXT"],
         files={"BIOS.BIN": b"old image\r\n"})
 # The break comes at the second write of the image, its first half written.
 session("BRKFAT", ["a:", r"C:\HELPERS\BREAK21.COM 40051",
@@ -77,7 +83,7 @@ def run(name, setup):
     for line in setup["lines"]:
         lines.append(line.format(p="C:\\%s\\K7TUNE.COM" % name,
                                  c="C:\\%s\\K7CMOS.COM" % name))
-        if line.startswith(("{p}", "{c}", LAUNCH)):
+        if line.startswith(("{p}", "{c}", LAUNCH, DIRTY)):
             lines.append("call C:\\EL.BAT C:\\" + name)
     dosbox.run_session(folder, lines, timeout=60)
 
@@ -176,6 +182,23 @@ class DosLimitsTest(unittest.TestCase):
         image = self.read("RENAME", kept)
         self.assertEqual(len(image), 65536)
         self.assertEqual(image[0xFFF5:0xFFFD], dosbox.BIOS_DATE)
+
+    def test_direction_flag_and_esp_high_word_set_at_the_start(self):
+        # The unpacker copies and unpacks forwards, and the compiled code
+        # addresses its stack through ESP: the same dump as a plain start.
+        self.assertEqual(without_clock(self.read("DIRTY", "OUT.TXT")),
+                         without_clock(self.read("DIRTY", "WHOLE.TXT")))
+        self.assertIsNotNone(dosbox.parse_dump(self.read("DIRTY", "OUT.TXT")))
+        self.assertEqual(self.errorlevels("DIRTY"), [0, 0])
+
+    def test_short_second_half_of_the_image_keeps_the_old_one(self):
+        self.assertEqual(self.read("SHORT", "OUT.TXT"),
+                         BANNER + dos_lines("Could not write bios.bin: disk full"))
+        self.assertEqual(self.errorlevels("SHORT"), [1])
+        self.assertEqual(self.read("SHORT", "BIOS.BIN"), b"old image\r\n")
+        self.assertEqual(self.files("SHORT"),
+                         ["BIOS.BIN", "EL.TXT", "FSBALL.TXT", "K7TUNE.COM",
+                          "MEMALL.TXT", "OUT.TXT"])
 
     def test_break_during_firmware_write_on_a_fat_disk(self):
         self.assertEqual(self.read("BRKFAT", "OUT.TXT"), BANNER)

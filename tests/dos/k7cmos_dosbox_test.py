@@ -59,12 +59,15 @@ RUNS = [
     ("U0", r"C:\RT\K7CMOS.COM", None),
     ("U1", r"C:\RT\K7CMOS.COM /x", None),
     ("D", r"C:\RT\K7TUNE.COM /d", None),
+    # The dump is in place; opening it again to read it back fails.
+    ("RB", r"C:\RT\K7CMOS.COM /s C:\RT\RB\READ.TXT", None),
     # Last: DOS deletes the old KEEP.TXT, then the rename fails.
     ("KP", r"C:\RT\K7CMOS.COM /s C:\RT\KP\KEEP.TXT", None),
 ]
-# Helper runs ahead of a run: the next rename (INT 21h 56h) fails, access
-# denied.
-ARMED = {"KP": r"C:\HELPERS\FAIL21.COM 5600"}
+# Helper runs ahead of a run: the next open (INT 21h 3Dh) or rename (56h)
+# fails, access denied.
+ARMED = {"RB": r"C:\HELPERS\FAIL21.COM 3D00",
+         "KP": r"C:\HELPERS\FAIL21.COM 5600"}
 # A dump of another board's firmware, and one cut short.
 OTHER = b"Bios version: 020517\r\n" + b"".join(
     b"%X0 - " % row + b"00 " * 16 + b"\r\n" for row in range(8))
@@ -81,6 +84,7 @@ def setUpModule():
     folder = os.path.join(root, "RT")
     os.makedirs(os.path.join(folder, "SUB"))
     os.makedirs(os.path.join(folder, "KP"))
+    os.makedirs(os.path.join(folder, "RB"))
     with open(os.path.join(folder, "KP", "KEEP.TXT"), "wb") as f:
         f.write(b"old dump\r\n")
     shutil.copytree(HELPERS, os.path.join(root, "HELPERS"))
@@ -159,6 +163,16 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
         self.assertIsNotNone(dosbox.parse_dump(saved[22:]))
 
+    def test_failed_read_back_names_the_saved_file(self):
+        self.assertEqual(out["RB"], TITLE + dos_lines(
+            r"C:\RT\RB\READ.TXT: access denied"))
+        self.assertEqual(level("RB"), 1)
+        self.assertEqual(os.listdir(os.path.join(root, "RT", "RB")),
+                         ["READ.TXT"])
+        saved = read(os.path.join("RB", "READ.TXT"))
+        self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
+        self.assertIsNotNone(dosbox.parse_dump(saved[22:]))
+
     def test_compare_shows_exactly_the_change(self):
         text, _ = split_clock(out["C1"])
         self.assertEqual(text, TITLE + HEADER + dos_lines(*CHANGE))
@@ -231,7 +245,7 @@ class K7cmosInDosbox(unittest.TestCase):
         names = set(os.listdir(os.path.join(root, "RT")))
         expected = {"K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT",
                     "ANS.TXT", "Y.TXT", "OTHER.TXT", "CUT.TXT", "SAVE.TXT",
-                    "CHANGED.TXT", "SUB", "KP", "EL.TXT"}
+                    "CHANGED.TXT", "SUB", "KP", "RB", "EL.TXT"}
         expected |= {name + ".TXT" for name, _, _ in RUNS}
         self.assertEqual(names, expected)
 

@@ -10,6 +10,11 @@
 ;   ERR   a file that becomes standard error (handle 2), or - for none.
 ; The errorlevel is the program's, or 99 when the chain of arena headers is
 ; broken afterwards, 98 when the program could not be loaded.
+; Built with DIRTY it is DIRTY.COM, which enters the program with the
+; direction flag set and ESP's high word not zero. DOS's own EXEC makes no
+; promise about either: a loader that starts the program itself after
+; 4B01h, as a debugger does, passes on what it has, and so do a 386
+; memory manager and the 32-bit code of a DOS extender that ran before.
         org     100h
         cpu     386
 
@@ -128,6 +133,10 @@ start:  mov     sp, stack_top
         mov     ax, es
         mov     ds, ax
         xor     ax, ax
+%ifdef DIRTY
+        or      esp, 0A5A50000h         ; SP itself stays
+        std
+%endif
         jmp     far [cs:block + 12h]
 
 ended:  mov     ah, 4Dh                 ; the program's errorlevel
