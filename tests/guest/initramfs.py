@@ -1,5 +1,5 @@
-"""The guest's initramfs: busybox, the static k7tune (and k7cmos beside it
-when given), the sample tables, the answer files, the kernel's CMOS driver
+"""The guest's initramfs: busybox, the static k7tune (and further programs
+beside it when given, such as k7cmos), the sample tables, the answer files, the kernel's CMOS driver
 (nvram.ko, as /lib/nvram.ko) and an init script of tests/guest (init unless
 told), as a newc archive made here."""
 import glob
@@ -49,7 +49,8 @@ def nvram_module(kernel):
 
 
 def make_initramfs(busybox, k7tune, answers, module, init="init",
-                   k7cmos=None):
+                   programs=None):
+    """programs: name in /k7tune: the file to put there."""
     cpio = Cpio()
     for d in ["bin", "dev", "proc", "sys", "tmp", "etc", "lib", "k7tune",
               "answers"]:
@@ -64,8 +65,8 @@ def make_initramfs(busybox, k7tune, answers, module, init="init",
              b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n")
     cpio.add("etc/group", 0o100644, b"root:x:0:\nnogroup:x:65534:\n")
     cpio.add("k7tune/k7tune", 0o100755, read(k7tune))
-    if k7cmos:
-        cpio.add("k7tune/k7cmos", 0o100755, read(k7cmos))
+    for name, path in (programs or {}).items():
+        cpio.add("k7tune/" + name, 0o100755, read(path))
     for table in ["fsball.txt", "memall.txt"]:
         cpio.add("k7tune/" + table, 0o100644,
                  read(os.path.join(SOURCE, "tables", table)))

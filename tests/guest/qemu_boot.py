@@ -1,6 +1,6 @@
-"""One boot of the test guest: QEMU on SeaBIOS under TCG, headless. The
-console is steered on the markers the guest prints; the results come back
-as a tar stream on the second serial port."""
+"""One boot of the test guest: QEMU on SeaBIOS under TCG, headless, on the
+board's kind of processor. The console is steered on the markers the guest
+prints; the results come back as a tar stream on the second serial port."""
 import json
 import os
 import socket
@@ -10,6 +10,11 @@ import threading
 import time
 
 SEABIOS = "/usr/share/seabios/bios-256k.bin"
+QEMU = "qemu-system-i386"
+# QEMU's Athlon reports SSE and SSE2, which no Socket A processor had;
+# without them it is a Thunderbird, where a program that uses either dies
+# of SIGILL, as it would on the board.
+CPU = "athlon,-sse,-sse2"
 
 
 class Qmp:
@@ -56,7 +61,8 @@ def boot(qemu, kernel, initramfs, work, timeout, clock_driver=False):
         machine = ["-accel", "tcg"]
         append += " initcall_blacklist=cmos_init"
     command = [
-        qemu, "-machine", "pc"] + machine + ["-m", "256", "-nographic",
+        qemu, "-machine", "pc", "-cpu", CPU] + machine + [
+        "-m", "256", "-nographic",
         "-no-reboot", "-nic", "none", "-bios", SEABIOS, "-kernel", kernel,
         "-initrd", initramfs,
         "-append", append,

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the static k7tune on real (emulated) hardware: one QEMU guest on
-SeaBIOS, booted headless under TCG from Debian's kernel and a busybox
+"""Runs the static 32-bit k7tune on real (emulated) hardware: one QEMU guest
+on SeaBIOS, the board's kind of processor (QEMU's Athlon without SSE and
+SSE2), booted headless under TCG from Debian's 32-bit kernel and a busybox
 initramfs, runs every case of tests/guest/init against its own CMOS RAM and
 firmware and sends the results back on its second serial port. The host then
 checks them, and replays the guest's setting runs on a simulated board built
@@ -12,7 +13,9 @@ guest are missing on this machine (never under CI, where .ci/run installs
 them).
 """
 import argparse
+import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,7 +26,7 @@ from cmos_model import (differences, dump_lines, expected_after_fsb,
                         expected_after_memory, parse_dump)
 from files import SOURCE, read
 from initramfs import make_initramfs, nvram_module
-from qemu_boot import SEABIOS, boot
+from qemu_boot import CPU, QEMU, SEABIOS, boot
 
 SKIP = 77
 ANSWERS = {
@@ -55,42 +58,43 @@ def check(ok, what, detail=""):
 # ---- what the guest needs -------------------------------------------------
 
 def is_static(path):
-    """True for an x86-64 ELF program without a program interpreter."""
+    """True for a 32-bit x86 ELF program without a program interpreter:
+    what runs on the board's processors and in the guest."""
     try:
         elf = read(path)
     except OSError:
         return False
-    if elf[:5] != b"\x7fELF\x02":
+    ELFCLASS32, EM_386, PT_INTERP = 1, 3, 3
+    if (elf[:4] != b"\x7fELF" or elf[4] != ELFCLASS32 or
+            int.from_bytes(elf[0x12:0x14], "little") != EM_386):
         return False
-    phoff = int.from_bytes(elf[0x20:0x28], "little")
-    size = int.from_bytes(elf[0x36:0x38], "little")
-    count = int.from_bytes(elf[0x38:0x3A], "little")
-    PT_INTERP = 3
+    phoff = int.from_bytes(elf[0x1C:0x20], "little")
+    size = int.from_bytes(elf[0x2A:0x2C], "little")
+    count = int.from_bytes(elf[0x2C:0x2E], "little")
     return all(int.from_bytes(elf[phoff + i * size:phoff + i * size + 4],
                               "little") != PT_INTERP for i in range(count))
 
 
 def find_tools(args):
     missing = []
-    qemu = shutil.which("qemu-system-x86_64")
+    qemu = shutil.which(QEMU)
     if qemu is None:
-        missing.append("qemu-system-x86_64 (package qemu-system-x86)")
+        missing.append(QEMU + " (package qemu-system-x86)")
     if not os.path.isfile(SEABIOS):
         missing.append(SEABIOS + " (package seabios)")
-    busybox = "/bin/busybox"
-    if not (os.path.isfile(busybox) and is_static(busybox)):
-        missing.append("a static /bin/busybox (package busybox-static)")
-    kernel = None
+    kernel = busybox = None
     if not missing:
-        fetch = subprocess.run([os.path.join(SOURCE, "tools",
-                                             "fetch-guest-kernel")],
+        fetch = subprocess.run([os.path.join(SOURCE, "tools", "fetch-guest")],
                                capture_output=True, text=True)
-        if fetch.returncode == 0:
-            kernel = os.path.join(SOURCE, fetch.stdout.strip())
+        found = fetch.stdout.split()
+        if fetch.returncode == 0 and len(found) == 2:
+            kernel, busybox = (os.path.join(SOURCE, p) for p in found)
         else:
             why = (fetch.stderr.strip().splitlines() or ["failed"])[-1]
-            missing.append("Debian's kernel package (tools/fetch-guest-kernel: "
-                           + why + ")")
+            missing.append("Debian's i386 kernel and busybox "
+                           "(tools/fetch-guest: " + why + ")")
+    if busybox is not None and not is_static(busybox):
+        missing.append("a static 32-bit busybox (%s)" % busybox)
     return qemu, busybox, kernel, missing
 
 
@@ -252,6 +256,66 @@ def check_results(out, host_k7tune, work):
           "Shift held: the FSB dialogue, answered 0 on the console",
           "exit %s, stdout %r\nwanted %r" % (rc("vcs"), out.get("vcs.out"),
                                               shifted.stdout))
+
+
+def check_processor(out, host_k7tune, work):
+    """The guest's processor is the board's kind, and the kernel runs the
+    i686 build on it but refuses the x86-64 one."""
+    print("The board's processor")
+    image = out.get("b/bios.bin", b"")
+    usage = None
+    if len(image) == 65536:
+        usage = run_on_board(host_k7tune, work, "exec", bytes(128), image,
+                             b"", "")[0].stdout
+    info = out.get("cpuinfo", b"").decode("latin-1")
+    flags = set(next((line.split(":", 1)[1].split() for line in
+                      info.splitlines() if line.startswith("flags")), []))
+    model = next((line.split(":", 1)[1].strip() for line in info.splitlines()
+                  if line.startswith("model name")), "?")
+    print("  guest CPU: %s; flags: %s" % (model, " ".join(sorted(flags))))
+    check("cmov" in flags and "3dnow" in flags and
+          not flags & {"sse", "sse2", "lm"},
+          "a 32-bit Athlon without SSE and SSE2 (cmov and 3dnow there; "
+          "no sse, sse2 or lm)")
+    check(usage is not None and out.get("exec_i686.out") == usage and rc_of(out, "exec_i686") == "0"
+          and out.get("exec_i686.err") == b"",
+          "execve runs the i686 k7tune: the usage list, exit 0",
+          "exit %s, stdout %r, stderr %r" % (
+              rc_of(out, "exec_i686"), out.get("exec_i686.out"),
+              out.get("exec_i686.err")))
+    # The kernel checks the ELF's machine before it looks for the program's
+    # loader: a program without one would give ENOENT, not ENOEXEC.
+    check(out.get("exec_x86_64.out") ==
+          b"execve /k7tune/k7tune-x86-64: ENOEXEC\n" and
+          rc_of(out, "exec_x86_64") == "126",
+          "execve refuses the x86-64 k7tune: ENOEXEC",
+          "exit %s, stdout %r" % (rc_of(out, "exec_x86_64"),
+                                  out.get("exec_x86_64.out")))
+
+
+def rc_of(out, name):
+    return out.get(name + ".rc", b"").strip().decode() or "(none)"
+
+
+def check_own_code(build):
+    """The objects of the program's own code, as built for the board: no
+    SSE or SSE2 instruction in them, on any path (the guest runs only some).
+    The static C library's faster routines are picked at run time after
+    asking the CPU, and are not looked at."""
+    print("The programs' own code")
+    objects = sorted(glob.glob(os.path.join(build, "CMakeFiles", "k7*.dir",
+                                            "**", "*.o"), recursive=True))
+    found = []
+    for path in objects:
+        code = subprocess.run(["objdump", "-d", "--no-show-raw-insn", path],
+                              capture_output=True, text=True).stdout
+        found += ["%s: %s" % (os.path.relpath(path, build), line.strip())
+                  for line in code.splitlines()
+                  if re.search(r"%[xyz]mm|\b[lms]fence\b|\bmovnti\b|"
+                               r"\bclflush", line)]
+    check(len(objects) > 20 and not found,
+          "%d objects of k7tune and k7cmos: no SSE or SSE2 instruction"
+          % len(objects), "\n".join(found[:20]))
 
 
 def check_closed_handles(out, host_k7tune, work):
@@ -428,11 +492,16 @@ def main():
     # k7cmos is built beside k7tune in both builds.
     static_k7cmos = os.path.join(os.path.dirname(args.static), "k7cmos")
     host_k7cmos = os.path.join(os.path.dirname(args.host), "k7cmos")
-    for program in [args.static, static_k7cmos]:
+    try_exec = os.path.join(os.path.dirname(args.static), "try_exec")
+    for program in [args.static, static_k7cmos, try_exec]:
         if not is_static(program):
-            print("guest test: %s is missing or not statically linked"
-                  % program)
+            print("guest test: %s is missing, or no static 32-bit x86 "
+                  "program (the linux-static preset builds it)" % program)
             return 1
+    elf = read(args.host)[:0x14]
+    if elf[:5] != b"\x7fELF\x02" or elf[0x12] != 62:
+        print("guest test: %s is no x86-64 program" % args.host)
+        return 1
 
     module = nvram_module(kernel)
     if module is None:
@@ -445,7 +514,9 @@ def main():
     initramfs = os.path.join(work, "initramfs.cpio")
     with open(initramfs, "wb") as f:
         f.write(make_initramfs(busybox, args.static, ANSWERS, module,
-                               k7cmos=static_k7cmos))
+                               programs={"k7cmos": static_k7cmos,
+                                         "try_exec": try_exec,
+                                         "k7tune-x86-64": args.host}))
     out, log = boot(qemu, kernel, initramfs, work, args.timeout)
     booted = time.monotonic() - started
     print("guest test: boot and cases took %.1f s" % booted)
@@ -454,6 +525,8 @@ def main():
               "its console said:")
         print("\n".join(log[-40:]))
         return 1
+    check_own_code(os.path.dirname(args.static))
+    check_processor(out, args.host, work)
     check_results(out, args.host, work)
     check_closed_handles(out, args.host, work)
     check_k7cmos(out, args.host, host_k7cmos, work)

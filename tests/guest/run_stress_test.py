@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """k7tune against the kernel's own users of the CMOS, on two CPUs: a QEMU
-guest with two vCPUs (MTTCG) and the kernel's RTC driver running, where one
-loop reads the clock and another sets it (hwclock -w) while k7tune dumps
+guest with two vCPUs (MTTCG) of the board's kind (tests/guest/qemu_boot.py)
+and the kernel's RTC driver running, where one loop reads the clock and another sets it (hwclock -w) while k7tune dumps
 CMOS a thousand times and makes a change, /i and /m in turn, after every
 tenth dump (tests/guest/stress). The host then checks every dump and every
 change byte for byte against the bytes they must show: the CMOS as the guest
@@ -97,6 +97,8 @@ def check_results(out, host_k7tune, work, changes, checks):
     image = out.get("mem.bin", b"")
     check(len(start) == 114 and len(image) == 65536,
           "the guest read /dev/nvram (114 bytes) and its firmware at the start")
+    check(out.get("cpus") == b"2\n", "the guest runs on two processors",
+          "/proc/cpuinfo counts %r" % out.get("cpus"))
     check(re.search(rb"^ *0070-0077 : rtc0$", out.get("ioports", b""),
                     re.M) is not None,
           "the RTC driver holds the CMOS ports (/proc/ioports: rtc0)")
