@@ -2,9 +2,10 @@
 """What a newcomer meets on a machine that lacks the test dependencies, in a
 fresh copy of the source tree and mount namespaces that hide them:
 
-- without GoogleTest, ./demo builds the program alone and runs it (/d, /b
-  into the caller's directory, a board with a file missing, reset), and the
-  host preset names what is missing;
+- without GoogleTest, ./demo builds the programs alone and runs them (/d,
+  /b into the caller's directory, a board with a file missing, reset, and
+  k7cmos's round trip of /s, /i, /c, /r and its /t), and the host preset
+  names what is missing;
 - without DOSBox, the dos preset builds K7TUNE.COM (the same bytes as the
   build given), ctest says that the DOSBox tests were left out, and under
   CI the configure step fails instead.
@@ -53,7 +54,7 @@ def fresh_copy(work):
     return copy
 
 
-def hidden(paths, command, cwd, env=None):
+def hidden(paths, command, cwd, env=None, stdin=b""):
     """Runs command where each existing path of paths is hidden: a folder
     behind an empty tmpfs, a file behind an empty file that is not
     executable."""
@@ -69,14 +70,15 @@ def hidden(paths, command, cwd, env=None):
     script = " && ".join(mounts + ['exec "$@"'])
     return subprocess.run(
         ["unshare", "--mount", "--propagation", "private", "sh", "-c", script,
-         "sh"] + command, cwd=cwd, env=env, capture_output=True, timeout=600)
+         "sh"] + command, cwd=cwd, env=env, capture_output=True, timeout=600,
+        input=stdin)
 
 
-def program_run(program, board, args, cwd):
+def program_run(program, board, args, cwd, stdin=b""):
     env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
     env["K7TUNE_BOARD"] = board
     return subprocess.run([program] + args, cwd=cwd, env=env,
-                          capture_output=True, input=b"")
+                          capture_output=True, input=stdin)
 
 
 def cmake_error(stderr):
@@ -98,8 +100,8 @@ def without_googletest(copy, work, host):
     os.remove(os.path.join(caller, "bios.bin"))
     demo = os.path.join(copy, "demo")
 
-    def run_demo(*args):
-        return hidden(GTEST, [demo] + list(args), caller, env)
+    def run_demo(*args, stdin=b""):
+        return hidden(GTEST, [demo] + list(args), caller, env, stdin)
 
     r = run_demo("/d")
     if check(r.returncode == 0 and r.stdout == wanted_d.stdout and
@@ -107,6 +109,7 @@ def without_googletest(copy, work, host):
              "./demo /d builds the program alone and dumps the demo board",
              "exit %d\n%s" % (r.returncode, (r.stderr or r.stdout).decode())):
         demo_board(run_demo, copy, caller, wanted_d, wanted_b, image)
+        demo_k7cmos(run_demo, copy, work, caller, host)
 
     r = hidden(GTEST, ["cmake", "--preset", "host"], copy, env)
     message = ("The tests cannot be built: missing GoogleTest (Debian: "
@@ -140,6 +143,42 @@ def demo_board(run_demo, copy, caller, wanted_d, wanted_b, image):
     check(r.stdout == b"demo board reset\n" and again.returncode == 0 and
           again.stdout == wanted_d.stdout,
           "./demo reset makes a fresh board that ./demo /d dumps")
+
+
+def demo_k7cmos(run_demo, copy, work, caller, host):
+    """The README's round trip on a fresh demo board, each step against the
+    host build's k7tune and k7cmos run the same way on a copy of the
+    board: the same output, exit code and saved file."""
+    twin = os.path.join(work, "twin")
+    twin_board = os.path.join(work, "twin-board")
+    os.mkdir(twin)
+    shutil.copytree(os.path.join(copy, "boards", "demo"), twin_board)
+    for name in os.listdir(caller):
+        os.remove(os.path.join(caller, name))
+    run_demo("reset")
+    steps = [(["k7cmos", "/s", "before.txt"], b"", 0),
+             (["/i"], b"8\r\n\r\n", 0),
+             (["k7cmos", "/c", "before.txt"], b"", 1),
+             (["k7cmos", "/r", "before.txt"], b"y\r\n", 0),
+             (["k7cmos", "/c", "before.txt"], b"", 0),
+             (["k7cmos", "/t"], b"", 0)]
+    for args, stdin, code in steps:
+        r = run_demo(*args, stdin=stdin)
+        program = os.path.join(os.path.dirname(host), "k7cmos") \
+            if args[0] == "k7cmos" else host
+        wanted = program_run(program, twin_board,
+                             [a for a in args if a != "k7cmos"], twin, stdin)
+        if not check(r.returncode == code == wanted.returncode and
+                     r.stdout == wanted.stdout and r.stderr == wanted.stderr,
+                     "./demo " + " ".join(args) + ": as the host build, exit "
+                     + str(code),
+                     "exit %d, output\n%s" % (r.returncode,
+                                              (r.stdout + r.stderr).decode())):
+            return
+    with open(os.path.join(caller, "before.txt"), "rb") as f, \
+            open(os.path.join(twin, "before.txt"), "rb") as g:
+        check(f.read() == g.read() and os.listdir(caller) == ["before.txt"],
+              "./demo k7cmos /s saves into the caller's directory only")
 
 
 def without_dosbox(copy, com):
