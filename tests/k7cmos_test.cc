@@ -349,10 +349,11 @@ TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
        "Bios versions differ: 030214 in before.txt, 030301 in other.txt\r\n" +
            changes,
        1},
+      // Another version is a difference, even with the same bytes.
       {{"/c", "after.txt", "other.txt"},
        "Bios versions differ: 030214 in after.txt, 030301 in other.txt\r\n" +
            kSame,
-       0},
+       1},
       {{"/c", "before.txt", "cut.txt"}, "cut.txt: bad cell 0F in row 60\r\n", 2},
       {{"/c", "before.txt", "none.txt"},
        "none.txt: No such file or directory\r\n", 2},
@@ -366,6 +367,43 @@ TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
     EXPECT_EQ(o.exitCode, c.exitCode) << c.args[2];
   }
   EXPECT_FALSE(Exists(box.tracePath()));
+}
+
+// A board that cannot be read, from the start or halfway through: for /c
+// that is no answer (2, as for a file that cannot be read), never a
+// difference; for the other modes a failure (1).
+TEST_F(K7cmos, BoardThatCannotBeReadIsNotADifference) {
+  WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
+  const std::string cmos = box.boardDir() + "/cmos.bin";
+  const struct {
+    const char* mode;
+    const char* board;  // K7TUNE_BOARD; the sandbox's board when null
+    const char* fault;
+    std::string err;
+    int exitCode;
+  } cases[] = {
+      {"/c", "/nonexist", "", "k7cmos: /nonexist: no such board directory\n", 2},
+      {"/c", nullptr, "5 truncate", "k7cmos: " + cmos + ": no longer 128 bytes long\n", 2},
+      {"/s", "/nonexist", "", "k7cmos: /nonexist: no such board directory\n", 1},
+      {"/r", "/nonexist", "", "k7cmos: /nonexist: no such board directory\n", 1},
+      {"/r", nullptr, "5 remove", "k7cmos: " + cmos + ": removed while in use\n", 1},
+  };
+  for (const auto& c : cases) {
+    box.WriteBoard(Changed({{0x40, 0x55}}), Firmware("05/17/02"));
+    box.environment = {{"K7TUNE_SIM_FAULT", c.fault}};
+    if (c.board != nullptr) box.environment.push_back({"K7TUNE_BOARD", c.board});
+    Outcome o = RunFresh({c.mode, c.mode[1] == 's' ? "new.txt" : "save.txt"}, "y\r");
+    std::string where = std::string(c.mode) + " " + c.fault;
+    EXPECT_EQ(o.out, "") << where;
+    EXPECT_EQ(o.err, c.err) << where;
+    EXPECT_EQ(o.exitCode, c.exitCode) << where;
+  }
+  EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"save.txt"});
+  box.environment = {{"K7TUNE_BOARD", "/nonexist"}};
+  box.programName = "k7tune";
+  Outcome o = box.Run({"/d"}, "");
+  EXPECT_EQ(o.err, "k7tune: /nonexist: no such board directory\n");
+  EXPECT_EQ(o.exitCode, 1);
 }
 
 // Against the board: its version first when it differs, then the bytes.

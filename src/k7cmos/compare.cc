@@ -22,13 +22,15 @@ void RunCompare(Text& path, Text& other) {
   if (other.length > 0) {
     if (!ReadDumpFile(other, after)) EndRun(kExitUnreadable);
   } else {
-    StartBoard(after);
+    // A board that cannot be read is no difference: 2, as for a file.
+    StartBoard(after, kExitUnreadable);
     ReadBoardCmos(after, kCompared.first, kNoneLeftOut);
     place = " on the board";
     name = "";
   }
-  SameVersion(before, CString(path), after, place, name);
+  bool same = SameVersion(before, CString(path), after, place, name);
   if (WriteCmosChanges(before.cmos, after.cmos, kCompared) > 0)
     EndRun(kExitDiffers);
-  Fatal("No byte of 0x0E-0x7F differs.", kExitDone);
+  // Two versions are a difference, even with every byte the same.
+  Fatal("No byte of 0x0E-0x7F differs.", same ? kExitDone : kExitDiffers);
 }

@@ -54,8 +54,8 @@ bool ReadDumpFile(Text& path, DumpRead& dump) {
   return Refuse(name, CString(phrase));
 }
 
-void StartBoardVersion() {
-  StartMachine();
+void StartBoardVersion(int failureExit) {
+  StartMachine(failureExit);
   ReadBiosVersion(BiosVersion);
 }
 
@@ -65,8 +65,8 @@ void WriteBoardVersionLine() {
   WriteLineEnd();
 }
 
-void StartBoard(DumpRead& board) {
-  StartBoardVersion();
+void StartBoard(DumpRead& board, int failureExit) {
+  StartBoardVersion(failureExit);
   __builtin_memcpy(board.version, BiosVersion, kDumpVersionLength);
   board.hasVersion = true;
 }

@@ -12,8 +12,9 @@ void WritePathLine(const char* path, const char* reason);
 // "PATH: reason" when the file cannot be read or holds no whole dump.
 bool ReadDumpFile(Text& path, DumpRead& dump);
 
-// Starts the machine and reads the running board's version.
-void StartBoardVersion();
+// Starts the machine and reads the running board's version. A board that
+// cannot be reached, now or later, ends the run with failureExit.
+void StartBoardVersion(int failureExit);
 // The line "Bios version: V" with the running board's version.
 void WriteBoardVersionLine();
 
@@ -21,7 +22,7 @@ void WriteBoardVersionLine();
 // from first to 0x7F but leftOut (those stay zero and are never read;
 // kNoneLeftOut for none).
 const Byte kNoneLeftOut = kCmosSize;
-void StartBoard(DumpRead& board);
+void StartBoard(DumpRead& board, int failureExit);
 void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut);
 
 // False after the line "Bios versions differ: V1 in PATH, V2 PLACE" (a

@@ -10,8 +10,9 @@ const int kExitUnreadable = 2;
 // Saves CMOS to the file, with the board's version line before the dump.
 [[noreturn]] void RunSave(Text& path);
 // Compares the file with CMOS now, or, when other is not empty, with the
-// other file, without touching the board. Exit 0 when no byte of 0x0E-0x7F
-// differs, 1 when some do, 2 when a file cannot be read or is no dump.
+// other file, without touching the board. Exit 0 when the versions are the
+// same and no byte of 0x0E-0x7F differs, 1 when either differs, 2 when a
+// file or the board cannot be read or a file is no dump.
 [[noreturn]] void RunCompare(Text& path, Text& other);
 // Writes back the bytes of 0x10-0x7F in which CMOS differs from the file,
 // once the user has agreed.

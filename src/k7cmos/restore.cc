@@ -54,7 +54,7 @@ bool AllTaken() {
 void RunRestore(Text& path) {
   if (!ReadDumpFile(path, file)) EndRun(kExitFailure);
   const char* name = CString(path);
-  StartBoard(board);
+  StartBoard(board, kExitFailure);
   // A file without a version line is refused too: nothing says which
   // firmware's layout it holds.
   if (!SameVersion(file, name, board, " on the board", ""))

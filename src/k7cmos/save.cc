@@ -51,7 +51,7 @@ void CheckSaved(const char* path) {
 }  // namespace
 
 void RunSave(Text& path) {
-  StartBoardVersion();
+  StartBoardVersion(kExitFailure);
   // Beside the file: a rename does not cross directories or drives.
   static Text temp;  // static: shorter to address under -m16
   DirectoryOf(path, temp);

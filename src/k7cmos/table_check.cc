@@ -206,7 +206,7 @@ void CheckMemoryTable() {
 }  // namespace
 
 void RunTableCheck() {
-  StartBoardVersion();
+  StartBoardVersion(kExitFailure);
   FindProgramDir();
   WriteBoardVersionLine();
   CheckFsbTable();

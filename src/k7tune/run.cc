@@ -43,7 +43,7 @@ void WriteUsage() {
 
 void RunProgram() {
   StartConsole();
-  StartMachine();
+  StartMachine(kExitFailure);
   WriteBanner();
   ReadBiosVersion(BiosVersion);
   WriteVersionLine();

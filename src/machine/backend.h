@@ -26,7 +26,8 @@ const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile,
 // code 1, before any CMOS access.
 const MachineBackend* OpenLinuxBoard();
 
-// Reports a board that cannot be used, on standard error, and ends the run.
+// Reports a board that cannot be used, on standard error, and ends the run
+// with the exit code given to StartMachine.
 [[noreturn]] void BoardFailure(const char* what, const char* problem);
 
 #endif

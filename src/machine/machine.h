@@ -9,8 +9,10 @@
 const Word kFirmwareHalf = 0x8000;
 
 // Makes the board reachable. Where it cannot be reached this reports why
-// and ends the run, before anything has been written.
-void StartMachine();
+// and ends the run with exit code failureExit, before anything has been
+// written; so does a later access that fails. The code is the caller's:
+// what a dead board means to a batch file depends on the mode.
+void StartMachine(int failureExit);
 
 Byte ReadCmos(Byte index);
 void WriteCmos(Byte index, Byte value);

@@ -14,7 +14,7 @@ const Word kKeyboardFlags = 0x0017;
 }  // namespace
 
 // Real mode needs no set-up: the ports and the memory are simply there.
-void StartMachine() {}
+void StartMachine(int) {}
 
 // Interrupts stay off from the index write to the data access: a handler
 // that used the same ports in between (a clock interrupt reading the time)

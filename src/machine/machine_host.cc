@@ -7,14 +7,16 @@
 
 namespace {
 const MachineBackend* board;
+int exitOnFailure = 1;
 }
 
 void BoardFailure(const char* what, const char* problem) {
   fprintf(stderr, "%s: %s: %s\n", ProgramName, what, problem);
-  exit(1);
+  exit(exitOnFailure);
 }
 
-void StartMachine() {
+void StartMachine(int failureExit) {
+  exitOnFailure = failureExit;
   const char* dir = getenv("K7TUNE_BOARD");
   if (dir == nullptr) {
     board = OpenLinuxBoard();

@@ -15,7 +15,7 @@ void Log(char kind, Byte index, Byte value) {
 }
 }  // namespace
 
-void StartMachine() {}
+void StartMachine(int) {}
 
 Byte ReadCmos(Byte index) {
   Log('R', index, fakeMachine.cmos[index]);
