@@ -40,6 +40,7 @@ TEST_F(K7cmos, UsageWithoutAKnownMode) {
       {{"-s", "save.txt"}, 1},
       {{"s", "save.txt"}, 1},
       {{"/tt"}, 1},
+      {{"/t", "a.txt"}, 1},
       {{"/s"}, 1},
       {{"/r"}, 1},
       {{"/c"}, 1},

@@ -28,21 +28,21 @@ void RunProgram() {
   // shorter than one relative to the stack pointer.
   static Text tail, words[4];
   OsCommandTail(tail);
+  // Four words are enough to tell: no mode takes more than three.
+  int count = 0;
   int at = 0;
-  for (Text& word : words) at = NextWord(tail, at, word);
-  Text &mode = words[0], &path = words[1], &other = words[2],
-       &extra = words[3];
+  for (Text& word : words) {
+    at = NextWord(tail, at, word);
+    if (word.length > 0) ++count;
+  }
+  Text &mode = words[0], &path = words[1], &other = words[2];
   // The mode's letter, or 0 when the first word is no "/x".
   char letter = mode.length == 2 && mode.chars[0] == '/' ? mode.chars[1] : 0;
-  if (letter == 't' && path.length == 0) RunTableCheck();
-  if (path.length > 0 && extra.length == 0) {
-    if (letter == 'c') RunCompare(path, other);
-    if (other.length == 0) {
-      if (letter == 's') RunSave(path);
-      if (letter == 'r') RunRestore(path);
-    }
-  }
+  if (letter == 's' && count == 2) RunSave(path);
+  if (letter == 'c' && (count == 2 || count == 3)) RunCompare(path, other);
+  if (letter == 'r' && count == 2) RunRestore(path);
+  if (letter == 't' && count == 1) RunTableCheck();
   // Asked for with no words at all; else the words are no known mode.
   WriteUsage();
-  EndRun(mode.length == 0 ? kExitDone : kExitFailure);
+  EndRun(count == 0 ? kExitDone : kExitFailure);
 }

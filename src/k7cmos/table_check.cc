@@ -147,56 +147,67 @@ void CheckFsbTable() {
   EndTable();
 }
 
+// The bits of the timing word that k7tune's merge gives the letter's field.
+Word FieldBits(char letter) {
+  Byte high = 0xFF, low = 0xFF;
+  SetBitField(high, low, Line, 0, letter);
+  return static_cast<Word>(~(high << 8 | low));
+}
+
+// The bits under the letter itself, in the template's first 16 positions.
+Word LetterBits(char letter) {
+  Word bits = 0;
+  for (int i = 0; i < 16 && i < Line.length; ++i)
+    if (Line.chars[i] == letter) bits |= static_cast<Word>(0x8000u >> i);
+  return bits;
+}
+
+// "A ..AA............": the letter over each bit of its field.
+void WriteFieldPicture(char letter, Word field) {
+  WriteChars(&letter, 1);
+  WriteString(" ");
+  for (int i = 0; i < 16; ++i)
+    WriteChars(field & 0x8000u >> i ? &letter : ".", 1);
+}
+
+// " 2:5A31 3:4A31 4:6A31": the timing bytes that each answer would leave.
+void WriteAnswers(const TimingQuestion& question, const Byte now[2]) {
+  for (int i = 0; i < question.choiceCount; ++i) {
+    const TimingChoice& choice = question.choices[i];
+    Byte after[kTimingBytes] = {now[0], now[1]};
+    SetBitField(after[0], after[1], Line, choice.code, question.letter);
+    WriteString(" ");
+    WriteString(choice.answer);
+    WriteWithHex(":@@", after);
+  }
+}
+
 void CheckMemoryTable() {
   if (!StartTable("memall.txt")) return;
   ReadCheckedLine();
-  // Static, as the rest of what lives across the calls below: shorter to
-  // address under -m16 than the stack, and fewer registers to keep.
-  static Byte now[kTimingBytes], shown[kTimingBytes];
+  Word line = TableLineNumber;
+  Byte now[kTimingBytes];
   ReadSetupBytes(kTimingHigh, now, kTimingBytes);
-  static Word line;
-  line = TableLineNumber;
   WriteString("Template: ");
   WriteTextOut(Line);
   WriteLineEnd();
   WriteWithHex("57 58 now: @@\r\n", now);
-  if (Line.length != 16) {
-    Warn(line, "template not 16 long");
-  }
-  static Word taken;
-  taken = 0;
-  for (const TimingQuestion& field : kTimingQuestionList) {
-    Byte maskHigh = 0xFF, maskLow = 0xFF;
-    SetBitField(maskHigh, maskLow, Line, 0, field.letter);
-    Word covered = static_cast<Word>(~(maskHigh << 8 | maskLow));
-    Word marked = 0;
-    char picture[18];
-    picture[0] = field.letter;
-    picture[1] = ' ';
-    for (int i = 0; i < 16; ++i) {
-      Word bit = static_cast<Word>(0x8000u >> i);
-      if (i < Line.length && Line.chars[i] == field.letter) marked |= bit;
-      picture[2 + i] = covered & bit ? field.letter : '.';
-    }
-    WriteChars(picture, 18);
-    for (int i = 0; i < field.choiceCount; ++i) {
-      const TimingChoice& choice = field.choices[i];
-      WriteChars(" ", 1);
-      WriteString(choice.answer);
-      shown[0] = now[0];
-      shown[1] = now[1];
-      SetBitField(shown[0], shown[1], Line, choice.code, field.letter);
-      WriteWithHex(":@@", shown);
-    }
+  if (Line.length != 16) Warn(line, "template not 16 long");
+  Word taken = 0;  // the bits of the fields so far
+  for (const TimingQuestion& question : kTimingQuestionList) {
+    char letter = question.letter;
+    Word field = FieldBits(letter);
+    WriteFieldPicture(letter, field);
+    WriteAnswers(question, now);
     WriteLineEnd();
     const char* trap = nullptr;
-    if (covered == 0) trap = " is missing";
-    else if (covered != marked) trap = " not 2 adjacent letters";
-    else if (covered & taken) trap = " overlaps a field";
-    taken |= covered;
+    if (field == 0) trap = " is missing";
+    else if (field != LetterBits(letter)) trap = " not 2 adjacent letters";
+    else if (field & taken) trap = " overlaps a field";
+    taken |= field;
     if (trap != nullptr) {
       WriteAtLine(line);
-      WriteChars(&field.letter, 1);
+      WriteChars(&letter, 1);
       WriteLine(trap);
     }
   }
