@@ -451,6 +451,31 @@ def check_k7cmos(out, host_k7tune, host_k7cmos, work):
     # the restore of 0x37 forward. The board's CMOS is what the ports read.
     same_on_board("cm_c3", ports, "/c", ["before.txt"])
 
+    # A file with another century than the clock's, both non-zero, and the
+    # board's 0x37: /r writes 0x50 alone, and the century stays 20.
+    century = out.get("k7cmos/century.txt", b"")
+    theirs = parse_dump(century)
+    if not check(theirs is not None and
+                 [i for i in range(128) if theirs[i] != kept[i]] == [0x32, 0x50]
+                 and theirs[0x32] == 0x19 and ports[0x32] == 0x20 and
+                 theirs[0x37] == ports[0x37] and ports[0x50] != 0xA5,
+                 "century.txt is before.txt with 0x32 = 19 and 0x50 = A5; "
+                 "the clock's century is 20",
+                 "century.txt: %r; 0x32 and 0x37 on the board: %02X %02X" % (
+                     century, ports[0x32], ports[0x37])):
+        return
+    files["century.txt"] = century
+    same_on_board("cm_r3", ports, "/r", ["century.txt"], ANSWERS["yes.txt"])
+    after = out.get("cm_ports2.bin", b"")
+    want = bytearray(ports)
+    want[0x50] = 0xA5
+    wrong = ["%02X: %02X, wanted %02X" % (i, after[i], want[i])
+             for i in range(0x0E, min(len(after), 0x80)) if after[i] != want[i]]
+    check(rc("cm_r3") == "0" and len(after) == 128 and not wrong,
+          "/r from a file with century 19: exit 0, 0x50 written, 0x0E-0x7F "
+          "read through the ports otherwise as before, the century 20",
+          "exit %s, %d bytes; %s" % (rc("cm_r3"), len(after), "; ".join(wrong)))
+
 
 def check_nvram_driver(out, cmos):
     """k7tune before the nvram module is loaded, and while the standard
