@@ -10,6 +10,9 @@ struct Text {
   int length;
   char chars[kTextMax + 1];  // one more for the terminator CString adds
 };
+// The programs keep each Text they fill in static storage, never on the
+// stack: on DOS the link then checks that all of them fit in the one
+// segment, beside the 8 KiB that it leaves for the stack.
 
 void ClearText(Text& text);
 // Appends one character; returns false (and changes nothing) when full.

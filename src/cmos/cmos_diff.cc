@@ -35,7 +35,7 @@ void WriteBits(Byte value, Byte kept) {
 // The template positions of the changed bits, bit 7 first, a run of three
 // or more as first-last.
 void WritePositions(Byte changed, int firstPosition) {
-  Text list;
+  static Text list;
   ClearText(list);
   for (int bit = 0; bit < 8; ++bit) {
     if (!(changed & 0x80 >> bit)) continue;
@@ -57,11 +57,7 @@ void WritePositions(Byte changed, int firstPosition) {
 }
 
 void WriteChange(int index, Byte old, Byte now) {
-  // static: shorter to address under -m16
-  static Byte shown[3];
-  shown[0] = static_cast<Byte>(index);
-  shown[1] = old;
-  shown[2] = now;
+  const Byte shown[3] = {static_cast<Byte>(index), old, now};
   WriteWithHex("0x@   @ -> @   ", shown);
   WriteBits(old, 0);
   WriteString(" -> ");

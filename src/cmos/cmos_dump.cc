@@ -10,8 +10,7 @@ namespace {
 
 // The two digits, and the blank after them when count is 3.
 void WriteHex(Byte value, int count) {
-  // static: shorter to address under -m16
-  static char digits[3] = {'0', '0', ' '};
+  char digits[3] = {'0', '0', ' '};
   HexByte(value, digits);
   WriteChars(digits, count);
 }

@@ -41,8 +41,6 @@ const int kDumpLineKept = 52;
 // What the version line begins with, in the file and as written.
 inline constexpr char kDumpVersionPrefix[] = "Bios version: ";
 
-// A Byte, as the fields around it: under -m16 an int field costs an
-// operand-size prefix and four-byte constants on every access.
 enum DumpProblem : Byte {
   kDumpWhole,          // all 128 bytes read
   kDumpTooLarge,       // more than kDumpFileMax bytes
@@ -52,8 +50,7 @@ enum DumpProblem : Byte {
   kDumpBadCell,        // cell problemCell of row problemRow
 };
 
-// The small fields come first: under -m16 a field within 127 bytes of the
-// start is reached with a one-byte displacement, one further out with four.
+// What was found, then the reader's state, then the bytes.
 struct DumpRead {
   DumpProblem problem;
   Byte problemRow;   // 0-7

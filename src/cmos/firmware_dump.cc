@@ -8,7 +8,7 @@ namespace {
 
 const char kTarget[] = "bios.bin";
 
-[[gnu::always_inline]] inline bool WriteImage(OsFile file) {
+bool WriteImage(OsFile file) {
   return WriteFirmwareToFile(file, 0x0000, kFirmwareHalf) &&
          WriteFirmwareToFile(file, kFirmwareHalf, kFirmwareHalf);
 }
@@ -17,7 +17,7 @@ const char kTarget[] = "bios.bin";
 
 bool DumpFirmware() {
   // bios.bin lies in the current directory: the directory part is empty.
-  static Text temp;  // static: shorter to address under -m16
+  static Text temp;
   const char* reason = WriteFileSafely(kTarget, temp, WriteImage);
   if (reason == nullptr) return true;
   WriteSafeFileFailure(kTarget, reason, temp, "; the image is saved as ");

@@ -86,8 +86,7 @@ bool ReadLineInto(ByteSource& source, Text& line) {
 }
 
 void SkipLineEnd(ByteSource& source) {
-  // static: shorter to address under -m16
-  static char none;
-  static int copied;
+  char none;
+  int copied;
   TakeLine(source, &none, 0, copied);
 }

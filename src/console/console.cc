@@ -109,7 +109,7 @@ AnswerKind AskNumber(const char* prompt) {
   while ((c = PeekByte(input)) != kEndOfData && IsSeparator(c))
     SkipByte(input);
   if (c == kEndOfData) return kAnswerEnd;
-  static Text word;  // static: shorter to address under -m16
+  static Text word;
   ClearText(word);
   bool tooLong = false;
   while ((c = PeekByte(input)) != kEndOfData && !IsSeparator(c)) {
@@ -134,10 +134,10 @@ bool AskLine(const char* prompt, Text& answer) {
 bool AskYes(const char* prompt) {
   WriteString(prompt);
   FlushOutput();
-  static Text answer;  // static: shorter to address under -m16
-  // Y and y differ in bit 5 alone.
-  return ReadLineInto(input, answer) && answer.length == 1 &&
-         (answer.chars[0] | 0x20) == 'y';
+  static Text answer;
+  if (!ReadLineInto(input, answer) || answer.length != 1) return false;
+  char c = answer.chars[0];
+  return c == 'y' || c == 'Y';
 }
 
 void RemoveOnBreak(const char* path, OsFile file) {

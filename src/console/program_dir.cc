@@ -22,8 +22,6 @@ void DirectoryOf(const Text& path, Text& dir) {
 }
 
 void FindProgramDir() {
-  // In the BSS rather than on the stack: under -m16 an absolute address is
-  // shorter than one relative to the stack pointer.
   static Text path;
   ClearText(ProgramDir);
   if (OsProgramPath(path)) DirectoryOf(path, ProgramDir);

@@ -49,7 +49,7 @@ bool ReadDumpFile(Text& path, DumpRead& dump) {
   OsCloseFile(file);
   FinishDump(dump);
   if (dump.problem == kDumpWhole) return true;
-  static Text phrase;  // static: shorter to address under -m16
+  static Text phrase;
   DescribeDumpProblem(dump, phrase);
   return Refuse(name, CString(phrase));
 }
@@ -94,7 +94,7 @@ bool SameVersion(const DumpRead& file, const char* path,
 }
 
 void WriteCount(int count) {
-  static Text digits;  // static: shorter to address under -m16
+  static Text digits;
   ClearText(digits);
   AppendNumber(digits, static_cast<Word>(count));
   WriteTextOut(digits);

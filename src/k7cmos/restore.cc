@@ -39,11 +39,7 @@ bool AllTaken() {
     Byte now = ReadCmos(static_cast<Byte>(i));
     if (now == file.cmos[i]) continue;
     taken = false;
-    // static: shorter to address under -m16
-    static Byte shown[3];
-    shown[0] = static_cast<Byte>(i);
-    shown[1] = file.cmos[i];
-    shown[2] = now;
+    const Byte shown[3] = {static_cast<Byte>(i), file.cmos[i], now};
     WriteWithHex("0x@: wrote @, reads @\r\n", shown);
   }
   return taken;

@@ -24,8 +24,6 @@ void RunProgram() {
   StartConsole();
   WriteString("k7cmos v" K7TUNE_VERSION
               " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n");
-  // In the BSS rather than on the stack: under -m16 an absolute address is
-  // shorter than one relative to the stack pointer.
   static Text tail, words[4];
   OsCommandTail(tail);
   // Four words are enough to tell: no mode takes more than three.

@@ -53,7 +53,7 @@ void CheckSaved(const char* path) {
 void RunSave(Text& path) {
   StartBoardVersion(kExitFailure);
   // Beside the file: a rename does not cross directories or drives.
-  static Text temp;  // static: shorter to address under -m16
+  static Text temp;
   DirectoryOf(path, temp);
   const char* name = CString(path);
   const char* reason = WriteFileSafely(name, temp, WriteSave);

@@ -128,7 +128,7 @@ void CheckFsbTable() {
     WriteString(". ");
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);
-    static Byte shown[2 * kFsbBytes];  // static: shorter to address under -m16
+    Byte shown[2 * kFsbBytes];
     for (int i = 0; i < kFsbBytes; ++i) {
       shown[2 * i] = current[i];
       shown[2 * i + 1] = preset.Cmos[i];

@@ -11,9 +11,7 @@ namespace {
 void WritePresetList(const Byte current[kFsbBytes]) {
   for (int n = 0; n < kFsbPresets; ++n) {
     const FsbPreset& preset = FsbPresetTable[n];
-    // static: shorter to address under -m16
-    static char number[3] = {'1', '.', ' '};
-    number[0] = static_cast<char>('1' + n);
+    const char number[3] = {static_cast<char>('1' + n), '.', ' '};
     WriteChars(number, 3);
     WriteChars(preset.Name, preset.NameLength);
     if (IsInForce(preset, current)) WriteString(" <-");
@@ -37,7 +35,7 @@ int AskPresetNumber() {
 void RunFsbSettings() {
   OpenBoardTable("fsball.txt");
   FindBiosSection();
-  static Byte current[kFsbBytes];  // static: shorter to address under -m16
+  Byte current[kFsbBytes];
   ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   for (int n = 0; n < kFsbPresets; ++n) {
     ReadTableLine();

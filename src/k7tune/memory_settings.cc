@@ -21,7 +21,7 @@ void WriteHint(const TimingQuestion& question) {
 // Asks until a listed answer comes; returns its code. A number answered is
 // compared in decimal, as the choices are written, so "02" and "$2" are 2.
 Byte AskCode(const TimingQuestion& question, const char* prompt) {
-  static Text answer;  // static: shorter to address under -m16
+  static Text answer;
   for (;;) {
     if (question.wholeLine) {
       if (!AskLine(prompt, answer)) LeaveWithoutWriting();
@@ -45,7 +45,7 @@ void RunMemorySettings() {
   OpenBoardTable("memall.txt");
   FindBiosSection();
   ReadTableLine();
-  static Byte timing[kTimingBytes];  // static: shorter to address under -m16
+  Byte timing[kTimingBytes];
   ReadSetupBytes(kTimingHigh, timing, kTimingBytes);
   CmosChecksum = ReadCmosChecksum();
   SubtractFromChecksum(timing[0]);

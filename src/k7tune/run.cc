@@ -50,8 +50,6 @@ void RunProgram() {
 
   FindProgramDir();
 
-  // In the BSS rather than on the stack: under -m16 an absolute address is
-  // shorter than one relative to the stack pointer.
   static Text tail, mode;
   OsCommandTail(tail);
   FirstWord(tail, mode);

@@ -127,7 +127,7 @@ void OsStartConsole(void (*onBreak)()) {
 // ends here, in a console write and so never inside a CMOS change.
 void OsWriteOutput(const Byte* bytes, int count) {
   if (WriteAll(kStandardOutput, 0, Address(bytes), count)) return;
-  static Text line;  // static: shorter to address under -m16
+  static Text line;
   SetText(line, ProgramName);
   AppendString(line, ": standard output: ");
   AppendString(line, OsErrorText());

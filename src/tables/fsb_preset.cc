@@ -6,7 +6,7 @@ FsbPreset FsbPresetTable[kFsbPresets];
 
 void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
                       FsbPreset& preset) {
-  static Text word;  // static: shorter to address under -m16
+  static Text word;
   NextWord(line, word);
   preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
   for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];

@@ -16,7 +16,7 @@ ByteSource tableFile;
 }  // namespace
 
 bool TryOpenBoardTable(const char* name) {
-  static Text path;  // static: shorter to address under -m16
+  static Text path;
   path = ProgramDir;
   // A directory too long to take the name gives no path at all, never a
   // shortened one that could name some other file.
