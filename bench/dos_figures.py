@@ -8,6 +8,9 @@ count as a last line. Runs /i (answer 3) and /m on the sample tables, /i
 once more on an fsball.txt padded with comment lines to 4 KiB before its
 sections, then k7cmos /s, one byte changed, and /r answered y. Builds the
 dos preset first. A benchmark, not a test: it checks nothing.
+
+With a directory as its argument (another DOS build, say of main), each
+packed size is also given as its change against the program there.
 """
 import os
 import re
@@ -32,12 +35,22 @@ def main():
     # K7CMOS.COM carries the table check (/t) beside save, compare and
     # restore, and has a limit of its own.
     # On disk each is packed; the flat image is what runs once unpacked.
+    other = sys.argv[1] if len(sys.argv) > 1 else None
     for image, flat, limit in (("K7TUNE.COM", "k7tune_dos.bin", 6144),
                                ("K7CMOS.COM", "k7cmos_dos.bin", 8192)):
         size = os.path.getsize(os.path.join(BUILD, image))
         unpacked = os.path.getsize(os.path.join(BUILD, flat))
-        print(f"{image}: {size} bytes (goal: at most {limit}),"
-              f" {unpacked} bytes unpacked")
+        line = (f"{image}: {size} bytes on disk (goal: at most {limit}),"
+                f" {unpacked} bytes unpacked")
+        if other is not None:
+            before = os.path.join(other, image)
+            if os.path.exists(before):
+                was = os.path.getsize(before)
+                line += (f"; {size - was:+d} bytes ({(size - was) / was:+.1%})"
+                         f" against {was} in {other}")
+            else:
+                line += f"; no {image} in {other}"
+        print(line)
 
     with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
         fsball = f.read()
