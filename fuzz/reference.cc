@@ -161,16 +161,25 @@ bool IsUpperHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
+struct DumpLine {
+  std::string text;
+  int number;  // from 1; a CR, an LF or a CR LF ends each line
+};
+
 // Lines split at every CR and every LF, trailing blanks dropped, lines left
 // empty by that left out.
-std::vector<std::string> DumpLines(const std::string& bytes) {
-  std::vector<std::string> lines;
+std::vector<DumpLine> DumpLines(const std::string& bytes) {
+  std::vector<DumpLine> lines;
   std::string data = CutAtCtrlZ(bytes);
+  int number = 1;
   for (size_t start = 0; start <= data.size();) {
     size_t end = std::min(data.find_first_of("\r\n", start), data.size());
     std::string line = data.substr(start, end - start);
     line.erase(line.find_last_not_of(' ') + 1);
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty()) lines.push_back({line, number});
+    bool lfOfCrLf = end < data.size() && data[end] == '\n' && end > 0 &&
+                    data[end - 1] == '\r';
+    if (end < data.size() && !lfOfCrLf) ++number;
     start = end + 1;
   }
   return lines;
@@ -193,13 +202,19 @@ std::string RowName(int row) {
 ReferenceDump ReadReferenceDump(const std::string& bytes) {
   ReferenceDump dump;
   const std::string prefix = "Bios version: ";
-  std::vector<std::string> lines = DumpLines(bytes);
+  std::vector<DumpLine> numbered = DumpLines(bytes);
+  std::vector<std::string> lines;
+  for (const DumpLine& l : numbered) lines.push_back(l.text);
+  // Blanks run on past the end of every line.
+  auto isVersionLine = [&](const std::string& text) {
+    std::string padded = text + std::string(prefix.size() + 6, ' ');
+    return padded.compare(0, prefix.size(), prefix) == 0 &&
+           text.size() <= prefix.size() + 6;
+  };
   size_t first = 0;
   while (first < lines.size() && RowLabel(lines[first]) < 0) {
-    // Blanks run on past the end of every line.
     std::string line = lines[first++] + std::string(prefix.size() + 6, ' ');
-    if (line.compare(0, prefix.size(), prefix) == 0 &&
-        lines[first - 1].size() <= prefix.size() + 6) {
+    if (isVersionLine(lines[first - 1])) {
       dump.hasVersion = true;
       dump.version = line.substr(prefix.size(), 6);
     }
@@ -217,8 +232,7 @@ ReferenceDump ReadReferenceDump(const std::string& bytes) {
       for (int cell = 0; cell < 16 && dump.phrase.empty(); ++cell) {
         size_t p = 4 + 3 * static_cast<size_t>(cell);
         bool wellFormed = line[p] == ' ' && IsUpperHex(line[p + 1]) &&
-                          IsUpperHex(line[p + 2]) &&
-                          (cell < 15 || lines[at].size() <= p + 3);
+                          IsUpperHex(line[p + 2]);
         if (!wellFormed) {
           char name[32];
           snprintf(name, sizeof name, "bad cell %02X in ", cell);
@@ -228,8 +242,16 @@ ReferenceDump ReadReferenceDump(const std::string& bytes) {
               std::stoi(line.substr(p + 1, 2), nullptr, 16));
         }
       }
+      if (dump.phrase.empty() && lines[at].size() > 4 + 3 * 16)
+        dump.phrase = "more than 16 cells in " + RowName(row);
     }
   }
+  // After the block, a row or a version line is a second dump, which
+  // begins at the first line after the block.
+  for (size_t at = first + 8; dump.phrase.empty() && at < lines.size(); ++at)
+    if (RowLabel(lines[at]) >= 0 || isVersionLine(lines[at]))
+      dump.phrase = "a second dump at line " +
+                    std::to_string(numbered[first + 8].number);
   if (!dump.phrase.empty()) dump.cmos.clear();
   return dump;
 }

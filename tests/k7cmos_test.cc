@@ -276,6 +276,12 @@ TEST_F(K7cmos, MalformedOrUnreadableFilesAreRefused) {
       {"short_row", Replaced(saved, "00 EE \r\n", "00 \r\n"),
        "bad cell 0F in row 70"},
       {"cut", saved.substr(0, saved.size() - 60), "bad cell 0F in row 60"},
+      {"seventeen_cells", Replaced(saved, "00 EE \r\n", "00 EE 00 \r\n"),
+       "more than 16 cells in row 70"},
+      // The second begins at line 14, after the first's 13.
+      {"two_dumps", saved + saved, "a second dump at line 14"},
+      {"two_dumps_apart", saved + "\r\n" + SavedDump(Disturbed()),
+       "a second dump at line 15"},
       {"too_large", std::string(65537 - saved.size(), '\n') + saved,
        "larger than 64 KiB"},
   };

@@ -36,29 +36,38 @@ void ReadRow(DumpRead& dump, int row) {
   for (int cell = 0; cell < 16; ++cell) {
     const char* at = dump.line + 4 + 3 * cell;
     int high = HexDigit(at[1]), low = HexDigit(at[2]);
-    if (at[0] != ' ' || high < 0 || low < 0 ||
-        (cell == 15 && dump.textPastKept)) {
+    if (at[0] != ' ' || high < 0 || low < 0) {
       Refuse(dump, kDumpBadCell, row, cell);
       return;
     }
     dump.cmos[row * 16 + cell] = static_cast<Byte>(high << 4 | low);
   }
+  // The kept part of the line holds the sixteen cells exactly.
+  if (dump.textPastKept) Refuse(dump, kDumpTooManyCells, row);
   ++dump.rowsRead;
 }
 
-// Settled once the eighth row is read or a problem is found; every line
-// after that is passed over.
+// Settled once a problem is found; once the eighth row is read, only the
+// start of a second dump counts.
 void EndLine(DumpRead& dump) {
-  if (!dump.lineHasText || dump.problem != kDumpWhole ||
-      dump.rowsRead == kRows)
-    return;
+  if (!dump.lineHasText || dump.problem != kDumpWhole) return;
   const char* line = dump.line;
   int label = line[0] - '0';
   bool labelled = label >= 0 && label < kRows && line[1] == '0' &&
                   line[2] == ' ' && line[3] == '-';
+  bool versionLine =
+      __builtin_memcmp(line, kDumpVersionPrefix, kVersionPrefixLength) == 0 &&
+      BlankFrom(dump, kVersionPrefixLength + kDumpVersionLength);
+  if (dump.rowsRead == kRows) {
+    // The second dump begins at the first line after the block: a banner
+    // or a title may come before its version line or its rows.
+    if (dump.problemLine == 0)
+      dump.problemLine = static_cast<Word>(dump.linesEnded + 1);
+    if (labelled || versionLine) dump.problem = kDumpSecondDump;
+    return;
+  }
   if (!dump.inBlock && !labelled) {
-    if (__builtin_memcmp(line, kDumpVersionPrefix, kVersionPrefixLength) == 0 &&
-        BlankFrom(dump, kVersionPrefixLength + kDumpVersionLength)) {
+    if (versionLine) {
       __builtin_memcpy(dump.version, line + kVersionPrefixLength,
                        kDumpVersionLength);
       dump.hasVersion = true;
@@ -73,7 +82,8 @@ void EndLine(DumpRead& dump) {
 }
 
 // Each problem's phrase, in the order of DumpProblem: @ stands for the row
-// label, # for the cell's number, each as two hex digits.
+// label, # for the cell's number, each as two hex digits, % for the line's
+// number in decimal.
 const char* const kProblemPhrases[] = {
     "",
     "larger than 64 KiB",
@@ -81,6 +91,8 @@ const char* const kProblemPhrases[] = {
     "row @ missing",
     "row @ out of order",
     "bad cell # in row @",
+    "more than 16 cells in row @",
+    "a second dump at line %",
 };
 
 }  // namespace
@@ -90,10 +102,13 @@ void StartDump(DumpRead& dump) {
   dump.problem = kDumpWhole;
   dump.problemRow = 0;
   dump.problemCell = 0;
+  dump.problemLine = 0;
   dump.size = 0;
   dump.ended = false;
   dump.inBlock = false;
   dump.rowsRead = 0;
+  dump.afterCr = false;
+  dump.linesEnded = 0;
   StartLine(dump);
 }
 
@@ -107,11 +122,14 @@ void FeedDump(DumpRead& dump, const Byte* bytes, int32_t count) {
     } else if (c == '\r' || c == '\n') {
       EndLine(dump);
       StartLine(dump);
+      // The LF of a CR LF ends no second line.
+      if (c == '\r' || !dump.afterCr) ++dump.linesEnded;
     } else {
       if (c != ' ') dump.lineHasText = true;
       if (dump.lineLength < kDumpLineKept) dump.line[dump.lineLength++] = c;
       else if (c != ' ') dump.textPastKept = true;
     }
+    dump.afterCr = c == '\r';
   }
 }
 
@@ -132,7 +150,9 @@ void ReadDump(const Byte* bytes, int32_t count, DumpRead& dump) {
 void DescribeDumpProblem(const DumpRead& dump, Text& phrase) {
   ClearText(phrase);
   for (const char* c = kProblemPhrases[dump.problem]; *c != 0; ++c) {
-    if (*c == '@' || *c == '#') {
+    if (*c == '%') {
+      AppendNumber(phrase, dump.problemLine);
+    } else if (*c == '@' || *c == '#') {
       char digits[2];
       HexByte(*c == '@' ? static_cast<Byte>(dump.problemRow * 16)
                         : dump.problemCell,

@@ -9,19 +9,26 @@
 //
 // The block begins at the first line that starts with a row label "R0 -"
 // (R from 0 to 7); the lines before it (banner, title, header, rule) are
-// passed over, and so is everything after its eighth row. Its first eight
+// passed over, and so is everything after its eighth row but the start of
+// a second dump (below). Its first eight
 // lines that are not blank are its rows, labelled 00 to 70 in order, each
 // holding after its label sixteen cells of a blank and two upper-case hex
 // digits, then nothing but blanks. Where row R belongs, a line that is no
 // row, or a later row, gives "row R missing"; an earlier row L gives "row L
-// out of order". A cell that is not as above, or text after the last one,
-// is a bad cell. Lower-case digits are refused: the program never writes
+// out of order". A cell that is not as above is a bad cell; text after the
+// sixteenth gives "more than 16 cells". Lower-case digits are refused: the
+// program never writes
 // them, so a file holding them is not a file it saved. The first fault met
 // is the one named.
 //
 // The version is the six characters after "Bios version: " at the start
 // of a line before the block, followed by nothing but blanks; of several
 // such lines the last counts. A file without one still gives its bytes.
+//
+// After the eighth row a row or a version line means a second dump, which
+// could hold other bytes: the file is refused with the number of the first
+// line after the block that is not blank, where the second dump begins
+// (lines counted from 1, each ended by a CR, an LF or a CR LF).
 //
 // The reader takes the file a piece at a time, in as many pieces as the
 // caller likes, so that no caller needs the whole file in memory.
@@ -48,6 +55,8 @@ enum DumpProblem : Byte {
   kDumpRowMissing,     // row problemRow is not where it belongs
   kDumpRowOutOfOrder,  // row problemRow comes again after a later one
   kDumpBadCell,        // cell problemCell of row problemRow
+  kDumpTooManyCells,   // text after the sixteenth cell of row problemRow
+  kDumpSecondDump,     // another dump begins at line problemLine
 };
 
 // What was found, then the reader's state, then the bytes.
@@ -64,7 +73,10 @@ struct DumpRead {
   Byte rowsRead;
   bool lineHasText;
   bool textPastKept;
+  bool afterCr;     // the last byte was a CR: an LF now ends no line
   Byte lineLength;  // at most kDumpLineKept
+  Word problemLine;  // the first line after the block that is not blank
+  Word linesEnded;  // the current line's number less one
   int32_t size;
   char line[kDumpLineKept];
 
@@ -86,6 +98,8 @@ void ReadDump(const Byte* bytes, int32_t count, DumpRead& dump);
 //   row 30 missing
 //   row 20 out of order
 //   bad cell 0A in row 50
+//   more than 16 cells in row 70
+//   a second dump at line 14
 // Empty for a whole dump.
 void DescribeDumpProblem(const DumpRead& dump, Text& phrase);
 

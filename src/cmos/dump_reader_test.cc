@@ -149,9 +149,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "030214"},
         FileCase{"text_after_the_block",
                  [](const std::string& s) {
-                   return s + "00 - zz\r\nBios version: 999999\r\n";
+                   return s + "; before the FSB change\r\nCMOS dump\r\n"
+                              " 00 - 11\r\nBios version: 0302145\r\n";
                  },
                  "", "030214"},
+        // Lines 1 to 17 are the first dump, banner and all (lines 4 and 6
+        // are lone LFs); the second begins with its banner.
+        FileCase{"two_dumps",
+                 [](const std::string& s) { return s + s; },
+                 "a second dump at line 18", "030214"},
+        FileCase{"two_dumps_lf_line_ends",
+                 [](const std::string& s) {
+                   return ReplacedAll(s + "\n\n" + s, "\r\n", "\n");
+                 },
+                 "a second dump at line 20", "030214"},
+        FileCase{"two_dumps_cr_line_ends",
+                 [](const std::string& s) {
+                   return ReplacedAll(ReplacedAll(s + s, "\r\n", "\r"), "\n", "\r");
+                 },
+                 "a second dump at line 18", "030214"},
+        FileCase{"second_table_alone",
+                 [](const std::string& s) { return s + "\r\n" + Row(s, 0); },
+                 "a second dump at line 19", "030214"},
+        FileCase{"a_later_row_after_the_block",
+                 [](const std::string& s) { return s + "; x\r\n70 - zz\r\n"; },
+                 "a second dump at line 18", "030214"},
         FileCase{"no_version_line",
                  [](const std::string& s) {
                    return Replaced(s, "Bios version: 030214\r\n", "");
@@ -252,7 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string line = Row(s, 7);
                    return Replaced(s, line, line.substr(0, 53) + "00 \r\n");
                  },
-                 "bad cell 0F in row 70", "030214"},
+                 "more than 16 cells in row 70", "030214"},
+        FileCase{"text_after_the_cells",
+                 [](const std::string& s) {
+                   std::string line = Row(s, 2);
+                   return Replaced(s, line, line.substr(0, 53) + "; note\r\n");
+                 },
+                 "more than 16 cells in row 20", "030214"},
         FileCase{"label_alone",
                  [](const std::string& s) {
                    std::string line = Row(s, 4);
