@@ -31,6 +31,13 @@ bool AppendNumber(Text& text, Word n) {
   return true;
 }
 
+const char kHexDigits[] = "0123456789ABCDEF";
+
+void HexByte(Byte value, char out[2]) {
+  out[0] = kHexDigits[value >> 4];
+  out[1] = kHexDigits[value & 0x0F];
+}
+
 int FindInText(const Text& text, const char* bytes, int count) {
   if (count == 0) return 0;
   const char* start = text.chars;

@@ -22,6 +22,10 @@ bool AppendString(Text& text, const char* s);
 void SetText(Text& text, const char* s);
 // Appends n, 0 to 65535, in decimal; false if cut.
 bool AppendNumber(Text& text, Word n);
+// The digits 0-9 and A-F in order: upper case only, as every dump is.
+extern const char kHexDigits[];
+// Two upper-case hex digits of value into out[0] and out[1].
+void HexByte(Byte value, char out[2]);
 // Position (from 0) of the first occurrence of the bytes, or -1.
 int FindInText(const Text& text, const char* bytes, int count);
 bool TextEquals(const Text& text, const char* s);

@@ -1,6 +1,5 @@
 #include "cmos_diff.h"
 
-#include "cmos_dump.h"
 #include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../base/text.h"

@@ -1,6 +1,5 @@
 #include "dump_reader.h"
 
-#include "cmos_dump.h"
 
 namespace {
 

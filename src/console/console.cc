@@ -101,6 +101,32 @@ void WriteLine(const char* s) {
   WriteLineEnd();
 }
 
+void WriteHexByte(Byte value) {
+  char digits[2];
+  HexByte(value, digits);
+  WriteChars(digits, 2);
+}
+
+void WriteWithHex(const char* format, const Byte* bytes) {
+  for (const char* c = format; *c != 0; ++c) {
+    if (*c == '@') WriteHexByte(*bytes++);
+    else WriteChars(c, 1);
+  }
+}
+
+void WriteDecimal(Word n) {
+  static Text digits;
+  ClearText(digits);
+  AppendNumber(digits, n);
+  WriteTextOut(digits);
+}
+
+void WritePathLine(const char* path, const char* reason) {
+  WriteString(path);
+  WriteString(": ");
+  WriteLine(reason);
+}
+
 AnswerKind AskNumber(const char* prompt) {
   WriteString(prompt);
   FlushOutput();
@@ -153,16 +179,4 @@ void EndRun(int exitCode) {
 void Fatal(const char* message, int exitCode) {
   WriteLine(message);
   EndRun(exitCode);
-}
-
-void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
-
-void ConfirmAndExit(bool kept) {
-  if (!kept)
-    Fatal("Terminated, Win2k/XP users are advised to use DOS/win9x startup "
-          "floppy disk!");
-  WriteString("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot");
-  FlushOutput();
-  SkipLineEnd(input);
-  EndRun(kExitDone);
 }

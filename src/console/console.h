@@ -20,6 +20,15 @@ void WriteString(const char* s);
 void WriteTextOut(const Text& text);
 void WriteLineEnd();
 void WriteLine(const char* s);
+// Two upper-case hex digits.
+void WriteHexByte(Byte value);
+// Writes the format with each @ in it replaced by the next of bytes as two
+// hex digits.
+void WriteWithHex(const char* format, const Byte* bytes);
+// A number in decimal, 0 to 65535.
+void WriteDecimal(Word n);
+// The line "PATH: reason".
+void WritePathLine(const char* path, const char* reason);
 // Passes held output on to standard output.
 void FlushOutput();
 
@@ -51,13 +60,6 @@ bool AskYes(const char* prompt);
 void RemoveOnBreak(const char* path, OsFile file);
 
 [[noreturn]] void EndRun(int exitCode);
-// Ends a dialogue that writes nothing ("Exiting..", exit code 0).
-[[noreturn]] void LeaveWithoutWriting();
 // Writes the message as a line and ends the run.
 [[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);
-// Ends a run that has written a change: with the confirmation prompt when
-// the bytes read back kept their values, else with the line that says they
-// did not take, and exit code 1.
-[[noreturn]] void ConfirmAndExit(bool kept);
-
 #endif

@@ -4,7 +4,7 @@
 
 Text ProgramDir;
 
-int NextWord(const Text& tail, int i, Text& word) {
+int NextTailWord(const Text& tail, int i, Text& word) {
   ClearText(word);
   while (i < tail.length && static_cast<Byte>(tail.chars[i]) <= 0x20) ++i;
   while (i < tail.length && static_cast<Byte>(tail.chars[i]) > 0x20)
@@ -12,7 +12,7 @@ int NextWord(const Text& tail, int i, Text& word) {
   return i;
 }
 
-void FirstWord(const Text& tail, Text& word) { NextWord(tail, 0, word); }
+void FirstWord(const Text& tail, Text& word) { NextTailWord(tail, 0, word); }
 
 void DirectoryOf(const Text& path, Text& dir) {
   int end = path.length;

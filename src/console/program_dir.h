@@ -13,7 +13,7 @@ extern Text ProgramDir;
 void FirstWord(const Text& tail, Text& word);
 // The next word of the tail from position at on (empty when none is left);
 // returns the position just past it.
-int NextWord(const Text& tail, int at, Text& word);
+int NextTailWord(const Text& tail, int at, Text& word);
 // The directory part of a path: up to and including its last separator.
 void DirectoryOf(const Text& path, Text& dir);
 // Sets ProgramDir from the path the system reports for the program.

@@ -25,12 +25,6 @@ void WriteVersion(const DumpRead& dump) {
 
 }  // namespace
 
-void WritePathLine(const char* path, const char* reason) {
-  WriteString(path);
-  WriteString(": ");
-  WriteLine(reason);
-}
-
 bool ReadDumpFile(Text& path, DumpRead& dump) {
   const char* name = CString(path);
   OsFile file = OsOpenRead(name);
@@ -52,11 +46,6 @@ bool ReadDumpFile(Text& path, DumpRead& dump) {
   static Text phrase;
   DescribeDumpProblem(dump, phrase);
   return Refuse(name, CString(phrase));
-}
-
-void StartBoardVersion(int failureExit) {
-  StartMachine(failureExit);
-  ReadBiosVersion(BiosVersion);
 }
 
 void WriteBoardVersionLine() {
@@ -91,11 +80,4 @@ bool SameVersion(const DumpRead& file, const char* path,
   WriteString(place);
   WriteLine(name);
   return false;
-}
-
-void WriteCount(int count) {
-  static Text digits;
-  ClearText(digits);
-  AppendNumber(digits, static_cast<Word>(count));
-  WriteTextOut(digits);
 }

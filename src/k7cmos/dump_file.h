@@ -5,16 +5,10 @@
 #include "../base/text.h"
 #include "../cmos/dump_reader.h"
 
-// The line "PATH: reason".
-void WritePathLine(const char* path, const char* reason);
-
 // Reads the file into dump a block at a time; false after a line
 // "PATH: reason" when the file cannot be read or holds no whole dump.
 bool ReadDumpFile(Text& path, DumpRead& dump);
 
-// Starts the machine and reads the running board's version. A board that
-// cannot be reached, now or later, ends the run with failureExit.
-void StartBoardVersion(int failureExit);
 // The line "Bios version: V" with the running board's version.
 void WriteBoardVersionLine();
 
@@ -29,8 +23,5 @@ void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut);
 // missing version shown as "none") when the two versions are not the same.
 bool SameVersion(const DumpRead& file, const char* path,
                  const DumpRead& other, const char* place, const char* name);
-
-// A count in decimal, 0 to 65535.
-void WriteCount(int count);
 
 #endif

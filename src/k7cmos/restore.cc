@@ -2,7 +2,6 @@
 // setting modes write: data first, checksums last, with no break between.
 #include "../base/cmos_layout.h"
 #include "../cmos/cmos_diff.h"
-#include "../cmos/cmos_dump.h"
 #include "../console/console.h"
 #include "../machine/machine.h"
 #include "dump_file.h"
@@ -63,12 +62,12 @@ void RunRestore(Text& path) {
     Fatal(".", kExitDone);
   }
   WriteString("Write these ");
-  WriteCount(count);
+  WriteDecimal(static_cast<Word>(count));
   if (!AskYes(" bytes? (y/n): ")) Fatal("Nothing written.", kExitDone);
   WriteDifferences();
   if (!AllTaken()) EndRun(kExitFailure);
   WriteString("Restored ");
-  WriteCount(count);
+  WriteDecimal(static_cast<Word>(count));
   WriteString(" bytes; CMOS now matches ");
   WriteString(name);
   Fatal(".", kExitDone);

@@ -30,7 +30,7 @@ void RunProgram() {
   int count = 0;
   int at = 0;
   for (Text& word : words) {
-    at = NextWord(tail, at, word);
+    at = NextTailWord(tail, at, word);
     if (word.length > 0) ++count;
   }
   Text &mode = words[0], &path = words[1], &other = words[2];

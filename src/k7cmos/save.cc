@@ -4,6 +4,7 @@
 #include "../console/console.h"
 #include "../console/program_dir.h"
 #include "../console/safe_file.h"
+#include "../machine/bios_version.h"
 #include "../os/os.h"
 #include "dump_file.h"
 #include "modes.h"

@@ -3,7 +3,6 @@
 // CMOS 0x70-0x72, 0x57 and 0x58 are read; nothing is written.
 #include "../base/cmos_layout.h"
 #include "../cmos/checksum.h"
-#include "../cmos/cmos_dump.h"
 #include "../console/console.h"
 #include "../console/program_dir.h"
 #include "../machine/bios_version.h"
@@ -28,7 +27,7 @@ void Flag(int level) {
 void WriteAtLine(Word line) {
   Flag(kExitDiffers);
   WriteString("line ");
-  WriteCount(line);
+  WriteDecimal(line);
   WriteString(": ");
 }
 
@@ -37,7 +36,7 @@ void WriteAtLine(Word line) {
 void Warn(Word line, const char* text, Word earlier = 0) {
   WriteAtLine(line);
   WriteString(text);
-  if (earlier != 0) WriteCount(earlier);
+  if (earlier != 0) WriteDecimal(earlier);
   WriteLineEnd();
 }
 
@@ -93,7 +92,7 @@ void CheckPresetLine(Word line) {
   }
   // The name, then the three patterns.
   for (int i = 0; i < 4; ++i) {
-    NextWord(copy, word);
+    CutBlankWord(copy, word);
     if (i == 0) {
       if (word.length > kPresetNameMax) Warn(line, "name cut to 8");
       continue;
@@ -124,7 +123,7 @@ void CheckFsbTable() {
     }
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
-    WriteCount(n + 1);
+    WriteDecimal(static_cast<Word>(n + 1));
     WriteString(". ");
     WriteChars(preset.Name, preset.NameLength);
     WriteChars("        ", kPresetNameMax - preset.NameLength);

@@ -5,6 +5,7 @@
 #include "../cmos/checksum.h"
 #include "../tables/fsb_preset.h"
 #include "../tables/table_file.h"
+#include "setting_end.h"
 
 namespace {
 

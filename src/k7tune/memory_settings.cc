@@ -5,6 +5,7 @@
 #include "../cmos/checksum.h"
 #include "../tables/bit_field.h"
 #include "../tables/table_file.h"
+#include "setting_end.h"
 
 namespace {
 

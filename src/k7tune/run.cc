@@ -1,13 +1,13 @@
 // k7tune: banner, firmware version, and the one mode that the first word
 // of the command line asks for.
 #include "../cmos/cmos_dump.h"
-#include "../cmos/firmware_dump.h"
 #include "../console/console.h"
 #include "../console/program_dir.h"
 #include "../machine/bios_version.h"
 #include "../machine/keyboard.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
+#include "firmware_dump.h"
 #include "fsb_settings.h"
 #include "memory_settings.h"
 #include "version.h"

@@ -4,6 +4,11 @@
 
 char BiosVersion[kBiosVersionLength + 1];
 
+void StartBoardVersion(int failureExit) {
+  StartMachine(failureExit);
+  ReadBiosVersion(BiosVersion);
+}
+
 void ReadBiosVersion(char out[kBiosVersionLength + 1]) {
   Byte stamp[8];  // MM/DD/YY
   ReadFirmware(0xFFF5, stamp, sizeof stamp);

@@ -1,6 +1,6 @@
 #include "bit_pattern.h"
 
-void NextWord(Text& text, Text& word) {
+void CutBlankWord(Text& text, Text& word) {
   ClearText(word);
   int i = 0;
   while (i < text.length && text.chars[i] != ' ') AppendChar(word, text.chars[i++]);

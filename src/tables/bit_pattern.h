@@ -5,7 +5,7 @@
 
 // Cuts the first blank-separated word off text (with the blank that ends
 // it) into word. Only 0x20 separates; two blanks give an empty word.
-void NextWord(Text& text, Text& word);
+void CutBlankWord(Text& text, Text& word);
 // Pattern characters stand for bits 7..0: "0" clears, "1" sets, anything
 // else, and every position past the end of a short pattern, keeps the bit.
 Byte ApplyBitPattern(Byte value, const Text& pattern);

@@ -10,7 +10,7 @@ namespace {
 
 std::string Str(const Text& t) { return std::string(t.chars, t.length); }
 
-TEST(NextWord, SplitsAtEachSingleBlank) {
+TEST(CutBlankWord, SplitsAtEachSingleBlank) {
   const struct {
     const char* text;
     const char* word;
@@ -23,7 +23,7 @@ TEST(NextWord, SplitsAtEachSingleBlank) {
   for (const auto& c : cases) {
     Text text, word;
     SetText(text, c.text);
-    NextWord(text, word);
+    CutBlankWord(text, word);
     EXPECT_EQ(Str(word), c.word) << c.text;
     EXPECT_EQ(Str(text), c.rest) << c.text;
   }

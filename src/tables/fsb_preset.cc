@@ -7,13 +7,13 @@ FsbPreset FsbPresetTable[kFsbPresets];
 void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
                       FsbPreset& preset) {
   static Text word;
-  NextWord(line, word);
+  CutBlankWord(line, word);
   preset.NameLength = word.length < kPresetNameMax ? word.length : kPresetNameMax;
   for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
   // A line that ends after the 0x71 pattern leaves an empty pattern for
   // 0x72, which keeps every bit of it.
   for (int i = 0; i < kFsbBytes; ++i) {
-    NextWord(line, word);
+    CutBlankWord(line, word);
     preset.Cmos[i] = ApplyBitPattern(current[i], word);
   }
 }
