@@ -1,5 +1,6 @@
-# K7TUNE.COM: the portable core for real-mode DOS, with g++ -m16, a start-up
-# of our own in nasm and a flat image at offset 100h, stored packed.
+# K7TUNE.COM and K7CMOS.COM: the portable core and each program's own files
+# for real-mode DOS, with g++ -m16, a start-up of our own in nasm and a flat
+# image at offset 100h, stored packed.
 find_program(NASM nasm REQUIRED)
 find_program(OBJCOPY objcopy REQUIRED)
 find_program(PYTHON3 python3 REQUIRED)
@@ -66,10 +67,10 @@ function(k7tune_dos_program target image sources)
   set(flat ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${OBJCOPY} -O binary $<TARGET_FILE:${target}> ${flat}
-    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/src/os/pack_dos.py ${NASM}
+    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/pack_dos.py ${NASM}
       ${K7TUNE_DOS_UNPACKER} ${flat} ${CMAKE_CURRENT_BINARY_DIR}/${image})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${K7TUNE_DOS_UNPACKER} ${CMAKE_SOURCE_DIR}/src/os/pack_dos.py)
+    ${K7TUNE_DOS_UNPACKER} ${CMAKE_SOURCE_DIR}/tools/pack_dos.py)
 endfunction()
 
 k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)

@@ -1,4 +1,5 @@
-/* K7TUNE.COM: one flat image loaded at offset 100h of its segment. */
+/* A DOS program (K7TUNE.COM, K7CMOS.COM): one flat image loaded at offset
+   100h of its segment. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)

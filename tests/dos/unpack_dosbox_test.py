@@ -14,8 +14,7 @@ import dosbox
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 SOURCE = os.environ["K7TUNE_SOURCE_DIR"]
 NASM = os.environ.get("K7TUNE_NASM", "nasm")
-sys.path.insert(0, os.path.join(SOURCE, "src", "os"))
-import pack_dos_test  # noqa: E402
+import pack_dos_test
 
 
 def payloads():
@@ -43,7 +42,7 @@ class UnpackTest(unittest.TestCase):
                                                    "showimage.asm")],
                                check=True)
                 subprocess.run([sys.executable,
-                                os.path.join(SOURCE, "src", "os", "pack_dos.py"),
+                                os.path.join(SOURCE, "tools", "pack_dos.py"),
                                 NASM, os.path.join(SOURCE, "src", "os",
                                                    "unpack_dos.asm"),
                                 flat, os.path.join(root, name + ".COM")],

@@ -9,10 +9,12 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))))
+PACKER = os.path.join(SOURCE, "tools", "pack_dos.py")
+UNPACKER = os.path.join(SOURCE, "src", "os", "unpack_dos.asm")
+sys.path.insert(0, os.path.dirname(PACKER))
 import pack_dos  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def stress_images():
@@ -77,12 +79,11 @@ class PackTest(unittest.TestCase):
             stub = os.path.join(folder, "STUB.COM")
             subprocess.run([nasm, "-f", "bin", f"-DPACKED_STREAM='{empty}'",
                             f"-DUNPACKED_SIZE={len(noise)}", "-o", stub,
-                            os.path.join(HERE, "unpack_dos.asm")], check=True)
+                            UNPACKER], check=True)
             packed = os.path.getsize(stub) + len(pack_dos.pack(noise))
             self.assertGreater(packed, len(noise))
             run = subprocess.run(
-                [sys.executable, os.path.join(HERE, "pack_dos.py"), nasm,
-                 os.path.join(HERE, "unpack_dos.asm"), image, out],
+                [sys.executable, PACKER, nasm, UNPACKER, image, out],
                 capture_output=True, text=True)
             self.assertEqual(run.returncode, 1)
             self.assertEqual(run.stderr,
