@@ -348,6 +348,32 @@ TEST_F(K7tune, TableFailuresEndBeforeAnyCmosAccess) {
   EXPECT_EQ(box.Run({"/i"}, "").out, kHead + "fsball.txt is missing!\r\n");
 }
 
+// Tables copied off a DOS disk keep their upper-case names. The name as
+// written comes first; besides it only its upper-case form is looked for.
+TEST_F(K7tune, TablesUnderTheirDosNamesAreFound) {
+  const std::string dir = box.programDir() + "/";
+  const std::string fsbList = kHead + kFsbList + kPick + "Exiting..\r\n";
+  const std::string memAsk =
+      kHead + "Picking: [020517] test board\r\n" + kMemPrompts[0] +
+      "Exiting..\r\n";
+  ASSERT_EQ(rename((dir + "fsball.txt").c_str(), (dir + "FSBALL.TXT").c_str()), 0);
+  ASSERT_EQ(rename((dir + "memall.txt").c_str(), (dir + "MEMALL.TXT").c_str()), 0);
+  EXPECT_EQ(box.Run({"/i"}, "0\r\n").out, fsbList);
+  EXPECT_EQ(box.Run({"/m"}, "").out, memAsk);
+  // Both there: the name as written.
+  box.InstallTable("fsball.txt", kFsbTable);
+  box.InstallTable("FSBALL.TXT", "[920101]\r\nx\r\n");
+  EXPECT_EQ(box.Run({"/i"}, "0\r\n").out, fsbList);
+  // Neither name: the line as ever, whatever other case is there.
+  unlink((dir + "fsball.txt").c_str());
+  ASSERT_EQ(rename((dir + "FSBALL.TXT").c_str(), (dir + "Fsball.txt").c_str()), 0);
+  unlink(box.tracePath().c_str());
+  Outcome o = box.Run({"/i"}, "0\r\n");
+  EXPECT_EQ(o.out, kHead + "fsball.txt is missing!\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Trace(), "");
+}
+
 TEST_F(K7tune, RenamedProgramFindsItsTables) {
   box.InstallProgram("k7");
   Outcome o = box.Run({"/i"}, "0\r\n");

@@ -48,6 +48,9 @@ TEST_F(K7cmos, UsageWithoutAKnownMode) {
       {{"/r", "a.txt", "b.txt"}, 1},
       {{"/c", "a.txt", "b.txt", "c.txt"}, 1},
       {{"save.txt"}, 1},
+      // On a host a blank is part of a word, not between two.
+      {{"/s save.txt"}, 1},
+      {{"/s", std::string(300, 'x'), "b.txt"}, 1},
   };
   for (const auto& c : cases) {
     Outcome o = RunFresh(c.args, "");
@@ -58,6 +61,62 @@ TEST_F(K7cmos, UsageWithoutAKnownMode) {
     EXPECT_EQ(box.Trace(), "") << where;
   }
   EXPECT_EQ(Listing(box.workDir()), std::set<std::string>());
+}
+
+// On a host each argument is one word: a path may hold blanks, as the
+// mount point of a USB stick often does.
+TEST_F(K7cmos, PathsWithBlanksAreOneWord) {
+  mkdir((box.workDir() + "/USB DISK").c_str(), 0755);
+  const std::string path = "USB DISK/before 1.txt";
+  Outcome o = RunFresh({"/s", path}, "");
+  EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to " + path + ".\r\n");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(ReadFile(box.workDir() + "/" + path), SavedDump(StartCmos()));
+  EXPECT_EQ(Listing(box.workDir() + "/USB DISK"),
+            std::set<std::string>{"before 1.txt"});
+  o = RunFresh({"/c", path}, "");
+  EXPECT_EQ(o.out, kCmosTitle + kSame);
+  EXPECT_EQ(o.exitCode, 0);
+  o = RunFresh({"/c", path, " " + path.substr(0, 8) + "/../" + path}, "");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.out, kCmosTitle + " USB DISK/../" + path +
+                       ": No such file or directory\r\n");
+  o = RunFresh({"/r", path}, "");
+  EXPECT_EQ(o.out, kCmosTitle + "CMOS already matches " + path + ".\r\n");
+  EXPECT_EQ(o.exitCode, 0);
+}
+
+// A file name longer than the program can hold (255 characters) is
+// refused, never cut and then used: cut, the name below would be save.txt.
+TEST_F(K7cmos, FileNamesLongerThan255CharactersAreRefused) {
+  ASSERT_EQ(RunFresh({"/s", "save.txt"}, "").exitCode, 0);
+  std::string dots;
+  for (int i = 0; i < 122; ++i) dots += "./";
+  const std::string cut = dots + "save.txt";  // 252 characters
+  const std::string name = cut + "/" + std::string(47, 'x');  // 300
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{"/c", name}, 2},
+      {{"/c", ".///" + cut}, 2},  // 256 characters
+      {{"/c", "save.txt", name}, 2},
+      {{"/c", name, "save.txt"}, 2},
+      {{"/s", name}, 1},
+      {{"/r", name}, 1},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFresh(c.args, "y\r");
+    EXPECT_EQ(o.out, kCmosTitle + "File name too long.\r\n") << c.args[0];
+    EXPECT_EQ(o.err, "") << c.args[0];
+    EXPECT_EQ(o.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(box.Trace(), "") << c.args[0];
+  }
+  EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"save.txt"});
+  // 255 characters are taken whole.
+  Outcome o = RunFresh({"/c", ".//" + cut}, "");
+  EXPECT_EQ(o.out, kCmosTitle + kSame);
+  EXPECT_EQ(o.exitCode, 0);
 }
 
 // The saved block is the one k7tune /d shows, after the version line.

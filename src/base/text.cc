@@ -38,6 +38,14 @@ void HexByte(Byte value, char out[2]) {
   out[1] = kHexDigits[value & 0x0F];
 }
 
+int NextTailWord(const Text& tail, int i, Text& word) {
+  ClearText(word);
+  while (i < tail.length && static_cast<Byte>(tail.chars[i]) <= 0x20) ++i;
+  while (i < tail.length && static_cast<Byte>(tail.chars[i]) > 0x20)
+    AppendChar(word, tail.chars[i++]);
+  return i;
+}
+
 int FindInText(const Text& text, const char* bytes, int count) {
   if (count == 0) return 0;
   const char* start = text.chars;

@@ -26,6 +26,10 @@ bool AppendNumber(Text& text, Word n);
 extern const char kHexDigits[];
 // Two upper-case hex digits of value into out[0] and out[1].
 void HexByte(Byte value, char out[2]);
+// The next word of a command tail from position at on, into word (empty
+// when none is left); words are split by codes 0x00-0x20. Returns the
+// position just past it.
+int NextTailWord(const Text& tail, int at, Text& word);
 // Position (from 0) of the first occurrence of the bytes, or -1.
 int FindInText(const Text& text, const char* bytes, int count);
 bool TextEquals(const Text& text, const char* s);

@@ -11,9 +11,6 @@ extern Text ProgramDir;
 
 // The first word of a command tail; words are split by codes 0x00-0x20.
 void FirstWord(const Text& tail, Text& word);
-// The next word of the tail from position at on (empty when none is left);
-// returns the position just past it.
-int NextTailWord(const Text& tail, int at, Text& word);
 // The directory part of a path: up to and including its last separator.
 void DirectoryOf(const Text& path, Text& dir);
 // Sets ProgramDir from the path the system reports for the program.

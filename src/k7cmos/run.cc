@@ -1,6 +1,5 @@
 // k7cmos: title, and the mode that the command line asks for.
 #include "../console/console.h"
-#include "../console/program_dir.h"
 #include "../os/os.h"
 #include "modes.h"
 #include "version.h"
@@ -24,21 +23,29 @@ void RunProgram() {
   StartConsole();
   WriteString("k7cmos v" K7TUNE_VERSION
               " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n");
-  static Text tail, words[4];
-  OsCommandTail(tail);
+  static Text words[4];
   // Four words are enough to tell: no mode takes more than three.
   int count = 0;
-  int at = 0;
+  bool cut = false;  // a word too long for a text
   for (Text& word : words) {
-    at = NextTailWord(tail, at, word);
-    if (word.length > 0) ++count;
+    OsWordFound found = OsCommandWord(count, word);
+    if (found == kNoWord) break;
+    cut |= found == kWordTooLong;
+    ++count;
   }
   Text &mode = words[0], &path = words[1], &other = words[2];
   // The mode's letter, or 0 when the first word is no "/x".
   char letter = mode.length == 2 && mode.chars[0] == '/' ? mode.chars[1] : 0;
-  if (letter == 's' && count == 2) RunSave(path);
-  if (letter == 'c' && (count == 2 || count == 3)) RunCompare(path, other);
-  if (letter == 'r' && count == 2) RunRestore(path);
+  bool save = letter == 's' && count == 2;
+  bool compare = letter == 'c' && (count == 2 || count == 3);
+  bool restore = letter == 'r' && count == 2;
+  // Only a file name can be longer than a text (255 characters). Cut
+  // short, it could name some other file: it is refused instead.
+  if (cut && (save || compare || restore))
+    Fatal("File name too long.", compare ? kExitUnreadable : kExitFailure);
+  if (save) RunSave(path);
+  if (compare) RunCompare(path, other);
+  if (restore) RunRestore(path);
   if (letter == 't' && count == 1) RunTableCheck();
   // Asked for with no words at all; else the words are no known mode.
   WriteUsage();

@@ -30,14 +30,28 @@ void OsWriteOutput(const Byte* bytes, int count);
 
 [[noreturn]] void OsExit(int code);
 
-// The command tail as one text (on a host: the arguments joined by blanks).
+// The command tail as one text (on a host: the arguments joined by blanks,
+// cut at 255 characters).
 void OsCommandTail(Text& tail);
+enum OsWordFound { kNoWord, kWord, kWordTooLong };
+// Word number index (0 for the first) of the command line, into word. On
+// DOS the words are those of the command tail, split by codes 0x00-0x20; on
+// a host each argument is one word as the caller gave it, blanks included,
+// so that a path may hold them. A word longer than a text holds is never
+// cut: it is reported as too long, and word left empty.
+OsWordFound OsCommandWord(int index, Text& word);
 // The program's own full path; false when the system does not tell it.
 bool OsProgramPath(Text& path);
 bool OsIsDirSeparator(char c);
 
 // Opens an existing file for reading only; kNoFile on failure.
 OsFile OsOpenRead(const char* path);
+// Opens a file beside the program for reading only, as OsOpenRead: path is
+// its directory and then, from nameAt on, its name. Where the file system
+// tells upper and lower case apart, a name that is not there is looked for
+// once more in upper case, as files copied from a DOS disk are named
+// (FSBALL.TXT); DOS finds a name in any case.
+OsFile OsOpenReadOrUpperCase(Text& path, int nameAt);
 // Reads up to count bytes; 0 at the end of the file, -1 on an error.
 int OsReadFile(OsFile file, Byte* buffer, int count);
 void OsCloseFile(OsFile file);

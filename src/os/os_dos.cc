@@ -149,6 +149,15 @@ void OsCommandTail(Text& tail) {
   for (int i = 0; i < length && text[i] != '\r'; ++i) AppendChar(tail, text[i]);
 }
 
+OsWordFound OsCommandWord(int index, Text& word) {
+  static Text tail;
+  OsCommandTail(tail);
+  int at = 0;
+  do at = NextTailWord(tail, at, word);
+  while (index-- > 0);
+  return word.length > 0 ? kWord : kNoWord;
+}
+
 // From DOS 3.0 on, the environment block ends with two NULs, a word (the
 // count of strings that follow, 1) and the program's full path. Nothing is
 // read past the block, whose size in paragraphs its arena header (the
@@ -180,6 +189,10 @@ bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 OsFile OsOpenRead(const char* path) {
   long handle = Dos(kDosOpenRead, Address(path));
   return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
+}
+
+OsFile OsOpenReadOrUpperCase(Text& path, int) {
+  return OsOpenRead(CString(path));
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {

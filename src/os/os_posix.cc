@@ -216,6 +216,14 @@ void OsCommandTail(Text& tail) {
   }
 }
 
+OsWordFound OsCommandWord(int index, Text& word) {
+  ClearText(word);
+  if (index + 1 >= argumentCount) return kNoWord;
+  if (AppendString(word, arguments[index + 1])) return kWord;
+  ClearText(word);
+  return kWordTooLong;
+}
+
 bool OsProgramPath(Text& path) {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
@@ -245,6 +253,17 @@ OsFile OsOpenRead(const char* path) {
     return kNoFile;
   }
   return fd;
+}
+
+OsFile OsOpenReadOrUpperCase(Text& path, int nameAt) {
+  OsFile file = OsOpenRead(CString(path));
+  if (file != kNoFile || lastError != ENOENT) return file;
+  static Text upper;
+  upper = path;
+  for (int i = nameAt; i < upper.length; ++i)
+    if (upper.chars[i] >= 'a' && upper.chars[i] <= 'z')
+      upper.chars[i] = static_cast<char>(upper.chars[i] - 'a' + 'A');
+  return OsOpenRead(CString(upper));
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {

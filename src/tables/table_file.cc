@@ -22,7 +22,7 @@ bool TryOpenBoardTable(const char* name) {
   // shortened one that could name some other file.
   OsFile file = kNoFile;
   if (AppendString(path, name))
-    file = OsOpenRead(CString(path));
+    file = OsOpenReadOrUpperCase(path, ProgramDir.length);
   if (file == kNoFile) {
     WriteString(name);
     WriteLine(" is missing!");

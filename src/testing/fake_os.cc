@@ -57,6 +57,10 @@ OsFile OsOpenRead(const char* path) {
   return kNoFile;
 }
 
+OsFile OsOpenReadOrUpperCase(Text& path, int) {
+  return OsOpenRead(CString(path));
+}
+
 int OsReadFile(OsFile file, Byte* buffer, int count) {
   const std::string& data =
       file == kStandardInput ? fakeOs.input : fakeOs.files[openFiles[file].name];

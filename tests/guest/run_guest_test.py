@@ -451,6 +451,22 @@ def check_k7cmos(out, host_k7tune, host_k7cmos, work):
     # the restore of 0x37 forward. The board's CMOS is what the ports read.
     same_on_board("cm_c3", ports, "/c", ["before.txt"])
 
+    # A path holding a blank is one word.
+    blank = b"/out/USB DISK/before.txt"
+    title = out.get("cm_s.out", b"").split(b"\r\n")[0] + b"\r\n"
+    check(rc("cm_sb") == "0" and out.get("cm_sb.out") ==
+          title + b"Saved 128 bytes of CMOS to " + blank + b".\r\n" and
+          parse_dump(out.get("USB DISK/before.txt", b"")) is not None,
+          "/s %s: exit 0, the file saved" % blank.decode(),
+          "exit %s, stdout %r" % (rc("cm_sb"), out.get("cm_sb.out")))
+    check(rc("cm_cb") == "0" and out.get("cm_cb.out") ==
+          title + b"No byte of 0x0E-0x7F differs.\r\n",
+          "/c %s: exit 0, no byte differs" % blank.decode(),
+          "exit %s, stdout %r" % (rc("cm_cb"), out.get("cm_cb.out")))
+    check(rc("cm_long") == "2" and out.get("cm_long.out") ==
+          title + b"File name too long.\r\n",
+          "/c with a name of 300 characters: refused, exit 2",
+          "exit %s, stdout %r" % (rc("cm_long"), out.get("cm_long.out")))
     # A file with another century than the clock's, both non-zero, and the
     # board's 0x37: /r writes 0x50 alone, and the century stays 20.
     century = out.get("k7cmos/century.txt", b"")
