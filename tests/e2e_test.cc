@@ -18,14 +18,34 @@
 namespace {
 
 
+// The same usage list and exit code for any word that is no mode; such a
+// word is named on standard error, but not /?, which asks for the list.
 TEST_F(K7tune, UsageWithoutAKnownMode) {
-  const std::vector<std::vector<std::string>> argLists = {
-      {}, {"/D"}, {"/x"}, {"d"}, {"-d"}, {"/dx"}, {"", ""}};
-  for (const auto& args : argLists) {
-    Outcome o = box.Run(args, "");
-    EXPECT_EQ(o.out, kHead + kUsage);
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.exitCode, 0);
+  const std::string modes = " is not a mode; the modes are /i /m /d /b, in lower case\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, ""},
+      {{"", ""}, ""},
+      {{"/?"}, ""},
+      {{"/D"}, "k7tune: /D" + modes},
+      {{"/I", "more"}, "k7tune: /I" + modes},
+      {{"/x"}, "k7tune: /x" + modes},
+      {{"d"}, "k7tune: d" + modes},
+      {{"-d"}, "k7tune: -d" + modes},
+      {{"/dx"}, "k7tune: /dx" + modes},
+      {{"/??"}, "k7tune: /??" + modes},
+      // A word of 255 characters: the line is cut, its line end is not.
+      {{std::string(300, 'w')},
+       "k7tune: " + std::string(255 - 8, 'w') + "\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = box.Run(c.args, "");
+    std::string where = c.args.empty() ? "none" : c.args[0].substr(0, 8);
+    EXPECT_EQ(o.out, kHead + kUsage) << where;
+    EXPECT_EQ(o.err, c.err) << where;
+    EXPECT_EQ(o.exitCode, 0) << where;
   }
   EXPECT_EQ(box.Trace(), "");  // the usage list touches no CMOS byte
 }
@@ -220,6 +240,8 @@ TEST_F(K7tune, ShiftKeyChoosesTheFsbDialogueOnlyWithoutAMode) {
     WriteFile(keyboard, std::string(1, static_cast<char>(c.flags)));
     Outcome o = box.Run(c.args, "0\r\n");
     EXPECT_EQ(o.out, kHead + c.after) << c.flags;
+    // /x with Shift held runs the dialogue: nothing to say about the word.
+    EXPECT_EQ(o.err, "") << c.flags;
     EXPECT_EQ(o.exitCode, 0);
   }
   WriteFile(keyboard, "\x02");

@@ -34,9 +34,13 @@ TEST_F(K7cmos, UsageWithoutAKnownMode) {
     int exitCode;
   } cases[] = {
       {{}, 0},
+      {{"/?"}, 0},
+      {{"/?", "save.txt"}, 0},
       {{"/x"}, 1},
-      {{"/S", "save.txt"}, 1},
+      {{"/X"}, 1},
       {{"/ss", "save.txt"}, 1},
+      {{"/SS", "save.txt"}, 1},
+      {{"/\x93", "save.txt"}, 1},  // 0x93 | 0x20 is 0xB3, no letter
       {{"-s", "save.txt"}, 1},
       {{"s", "save.txt"}, 1},
       {{"/tt"}, 1},
@@ -117,6 +121,32 @@ TEST_F(K7cmos, FileNamesLongerThan255CharactersAreRefused) {
   Outcome o = RunFresh({"/c", ".//" + cut}, "");
   EXPECT_EQ(o.out, kCmosTitle + kSame);
   EXPECT_EQ(o.exitCode, 0);
+}
+
+// Each mode in upper case does what it does in lower case: the same output,
+// exit code, CMOS accesses and saved file.
+TEST_F(K7cmos, ModesInEitherCase) {
+  RunFresh({"/s", "before.txt"}, "");
+  box.WriteBoard(Changed({{0x70, 0x07}}), Firmware("05/17/02"));
+  const std::vector<std::vector<std::string>> runs = {
+      {"/S", "saved.txt"}, {"/C", "before.txt"}, {"/T"}, {"/R", "before.txt"}};
+  for (const auto& upper : runs) {
+    std::vector<std::string> lower = upper;
+    lower[0][1] = static_cast<char>(lower[0][1] | 0x20);
+    box.WriteBoard(Changed({{0x70, 0x07}}), Firmware("05/17/02"));
+    Outcome want = RunFresh(lower, "y\r\n");
+    std::string wantTrace = box.Trace();
+    std::string saved = upper.size() > 1 ? ReadFile(box.workDir() + "/" + upper[1]) : "";
+    box.WriteBoard(Changed({{0x70, 0x07}}), Firmware("05/17/02"));
+    Outcome o = RunFresh(upper, "y\r\n");
+    EXPECT_NE(want.out, kCmosTitle + kCmosUsage) << upper[0];
+    EXPECT_EQ(o.out, want.out) << upper[0];
+    EXPECT_EQ(o.err, want.err) << upper[0];
+    EXPECT_EQ(o.exitCode, want.exitCode) << upper[0];
+    EXPECT_EQ(box.Trace(), wantTrace) << upper[0];
+    if (upper.size() > 1)
+      EXPECT_EQ(ReadFile(box.workDir() + "/" + upper[1]), saved) << upper[0];
+  }
 }
 
 // The saved block is the one k7tune /d shows, after the version line.

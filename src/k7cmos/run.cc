@@ -34,8 +34,12 @@ void RunProgram() {
     ++count;
   }
   Text &mode = words[0], &path = words[1], &other = words[2];
-  // The mode's letter, or 0 when the first word is no "/x".
-  char letter = mode.length == 2 && mode.chars[0] == '/' ? mode.chars[1] : 0;
+  // The mode's letter in lower case (DOS users type /S as often as /s),
+  // or 0 when the first word is no "/x". Setting bit 5 makes a lower-case
+  // letter of an upper-case one and turns no other character into a letter.
+  char letter = mode.length == 2 && mode.chars[0] == '/'
+                    ? static_cast<char>(mode.chars[1] | 0x20)
+                    : 0;
   bool save = letter == 's' && count == 2;
   bool compare = letter == 'c' && (count == 2 || count == 3);
   bool restore = letter == 'r' && count == 2;
@@ -47,7 +51,8 @@ void RunProgram() {
   if (compare) RunCompare(path, other);
   if (restore) RunRestore(path);
   if (letter == 't' && count == 1) RunTableCheck();
-  // Asked for with no words at all; else the words are no known mode.
+  // Asked for with no words at all or with /?; else the words are no
+  // known mode.
   WriteUsage();
-  EndRun(count == 0 ? kExitDone : kExitFailure);
+  EndRun(count == 0 || letter == '?' ? kExitDone : kExitFailure);
 }

@@ -61,5 +61,17 @@ void RunProgram() {
   if (TextEquals(mode, "/m")) RunMemorySettings();
   if (TextEquals(mode, "/i") || ShiftHeld()) RunFsbSettings();
   WriteUsage();
+  // The usage list and the exit code stay as they are for any word; a word
+  // that is no mode (DOS users type /D by habit) is told so beside them,
+  // after the list. /? asks for just the list.
+  if (mode.length > 0 && !TextEquals(mode, "/?")) {
+    FlushOutput();
+    static Text line;
+    SetText(line, ProgramName);
+    AppendString(line, ": ");
+    AppendString(line, CString(mode));
+    AppendString(line, " is not a mode; the modes are /i /m /d /b, in lower case");
+    OsWriteErrorLine(line);
+  }
   EndRun(kExitDone);
 }

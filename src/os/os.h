@@ -28,6 +28,10 @@ void OsStartConsole(void (*onBreak)());
 // exit code 1; elsewhere a failure is not reported.
 void OsWriteOutput(const Byte* bytes, int count);
 
+// Writes the text as one line on standard error, with the platform's line
+// end; a failure is not reported.
+void OsWriteErrorLine(Text& line);
+
 [[noreturn]] void OsExit(int code);
 
 // The command tail as one text (on a host: the arguments joined by blanks,

@@ -131,9 +131,14 @@ void OsWriteOutput(const Byte* bytes, int count) {
   SetText(line, ProgramName);
   AppendString(line, ": standard output: ");
   AppendString(line, OsErrorText());
-  AppendString(line, "\r\n");
-  WriteAll(kStandardError, 0, Address(line.chars), line.length);
+  OsWriteErrorLine(line);
   OsExit(1);
+}
+
+// The line end goes apart: a line of 255 characters has no room for it.
+void OsWriteErrorLine(Text& line) {
+  WriteAll(kStandardError, 0, Address(line.chars), line.length);
+  WriteAll(kStandardError, 0, Address("\r\n"), 2);
 }
 
 void OsExit(int code) {

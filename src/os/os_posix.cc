@@ -194,6 +194,19 @@ void OsWriteOutput(const Byte* bytes, int count) {
   LetBreakIn();
 }
 
+void OsWriteErrorLine(Text& line) {
+  line.chars[line.length] = '\n';  // chars holds one more than a Text's most
+  const char* bytes = line.chars;
+  size_t count = static_cast<size_t>(line.length) + 1;
+  while (count > 0) {
+    ssize_t done = write(2, bytes, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    bytes += done;
+    count -= static_cast<size_t>(done);
+  }
+}
+
 // A deadly signal taken as a break ends the run as it would have without
 // the hold, now that the held output is written: the process dies of it.
 void OsExit(int code) {

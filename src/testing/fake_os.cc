@@ -35,6 +35,11 @@ void OsWriteOutput(const Byte* bytes, int count) {
   fakeOs.output.append(reinterpret_cast<const char*>(bytes), count);
 }
 
+void OsWriteErrorLine(Text& line) {
+  fakeOs.errorOutput.append(line.chars, static_cast<size_t>(line.length));
+  fakeOs.errorOutput += "\n";
+}
+
 void OsExit(int code) { throw RunEnded{code}; }
 
 void OsCommandTail(Text& tail) { SetText(tail, fakeOs.commandTail.c_str()); }

@@ -15,6 +15,7 @@ struct RunEnded {
 struct FakeOs {
   std::string input;
   std::string output;
+  std::string errorOutput;  // lines on standard error, each ended by LF
   std::string commandTail;
   std::string programPath = "/opt/k7/k7tune";
   bool programPathKnown = true;

@@ -13,7 +13,7 @@ import unittest
 import dosbox
 import fat12
 from dosbox import dos_lines
-from dosbox_test import (BANNER, EXITING, FSB_PROMPT, PICKING_FSB,
+from dosbox_test import (BANNER, EXITING, FSB_PROMPT, PICKING_FSB, USAGE,
                          presets)
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
@@ -57,6 +57,11 @@ session("SHORT", [r"C:\HELPERS\SHORT21.COM 40051", r"{p} /b > OUT.TXT"],
 session("BRKFAT", ["a:", r"C:\HELPERS\BREAK21.COM 40051",
                    r"{p} /b > C:\BRKFAT\OUT.TXT", "c:"],
         floppy=dict(files={"BIOS.BIN": b"old image\r\n"}))
+
+# A word that is no mode is named on standard error; /? asks for the usage
+# list alone.
+session("NOTMODE", [LAUNCH + r" 0000 - C:\NOTMODE\ERR.TXT {p} /D > OUT.TXT"])
+session("ASKED", [LAUNCH + r" 0000 - C:\ASKED\ERR.TXT {p} /? > OUT.TXT"])
 
 root = None
 
@@ -164,6 +169,14 @@ class DosLimitsTest(unittest.TestCase):
             self.assertEqual(self.read(name, "OUT.TXT"),
                              BANNER + PICKING_FSB + presets(1) + FSB_PROMPT +
                              EXITING, name)
+            self.assertEqual(self.errorlevels(name), [0], name)
+
+    def test_a_word_that_is_no_mode_is_named_on_standard_error(self):
+        self.assertEqual(self.read("NOTMODE", "ERR.TXT"), dos_lines(
+            "k7tune: /D is not a mode; the modes are /i /m /d /b, in lower case"))
+        self.assertEqual(self.read("ASKED", "ERR.TXT"), b"")
+        for name in ("NOTMODE", "ASKED"):
+            self.assertEqual(self.read(name, "OUT.TXT"), BANNER + USAGE, name)
             self.assertEqual(self.errorlevels(name), [0], name)
 
     def test_failed_rename_keeps_the_only_image(self):

@@ -50,6 +50,7 @@ RUNS = [
     ("C1", r"C:\RT\K7CMOS.COM /c SAVE.TXT", None),
     ("R", r"C:\RT\K7CMOS.COM /r SAVE.TXT", "Y.TXT"),
     ("C2", r"C:\RT\K7CMOS.COM /c SAVE.TXT", None),
+    ("C2U", r"C:\RT\K7CMOS.COM /C SAVE.TXT", None),
     ("C3", r"C:\RT\K7CMOS.COM /c SAVE.TXT CHANGED.TXT", None),
     ("C4", r"C:\RT\K7CMOS.COM /c CHANGED.TXT CHANGED.TXT", None),
     ("C5", r"C:\RT\K7CMOS.COM /c SAVE.TXT NONE.TXT", None),
@@ -58,6 +59,7 @@ RUNS = [
     ("SUB", r"C:\RT\K7CMOS.COM /s C:\RT\SUB\SAVE.TXT", None),
     ("U0", r"C:\RT\K7CMOS.COM", None),
     ("U1", r"C:\RT\K7CMOS.COM /x", None),
+    ("U2", r"C:\RT\K7CMOS.COM /?", None),
     ("D", r"C:\RT\K7TUNE.COM /d", None),
     # The dump is in place; opening it again to read it back fails.
     ("RB", r"C:\RT\K7CMOS.COM /s C:\RT\RB\READ.TXT", None),
@@ -240,6 +242,12 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(level("U0"), 0)
         self.assertEqual(out["U1"], TITLE + USAGE)
         self.assertEqual(level("U1"), 1)
+        self.assertEqual(out["U2"], TITLE + USAGE)
+        self.assertEqual(level("U2"), 0)
+
+    def test_a_mode_in_upper_case(self):
+        self.assertEqual(out["C2U"], out["C2"])
+        self.assertEqual(level("C2U"), level("C2"))
 
     def test_no_file_is_left_behind(self):
         names = set(os.listdir(os.path.join(root, "RT")))
