@@ -109,6 +109,24 @@ TEST_F(K7tune, FirmwareDumpReplacesBiosBinInTheCurrentDirectory) {
   EXPECT_EQ(st.st_mode & 0777, 0644u & ~static_cast<unsigned>(umask(022)));
 }
 
+// bios.bin as a link: the image goes where it points, beside the file
+// there, and the link stays.
+TEST_F(K7tune, FirmwareDumpThroughALinkWritesWhereItPoints) {
+  const std::string stick = box.root() + "/stick";
+  mkdir(stick.c_str(), 0755);
+  WriteFile(stick + "/bios.bin", "old image\r\n");
+  ASSERT_EQ(symlink("../stick/bios.bin", (box.workDir() + "/bios.bin").c_str()), 0);
+  Outcome o = box.Run({"/b"}, "");
+  EXPECT_EQ(o.out, kHead);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(ReadFile(stick + "/bios.bin"), Firmware("05/17/02"));
+  EXPECT_EQ(Listing(stick), std::set<std::string>{"bios.bin"});
+  char to[64];
+  ssize_t n = readlink((box.workDir() + "/bios.bin").c_str(), to, sizeof to);
+  EXPECT_EQ(std::string(to, n > 0 ? static_cast<size_t>(n) : 0),
+            "../stick/bios.bin");
+}
+
 TEST_F(K7tune, FailedFirmwareDumpKeepsTheOldFile) {
   const std::string image = box.workDir() + "/bios.bin";
   WriteFile(image, "old image");

@@ -207,6 +207,104 @@ TEST_F(K7cmos, SaveFailureLeavesTheOldFileAndNoOther) {
   EXPECT_EQ(Listing(box.workDir() + "/sub"), std::set<std::string>());
 }
 
+std::string LinkTarget(const std::string& link) {
+  char to[4096];
+  ssize_t n = readlink(link.c_str(), to, sizeof to);
+  return n < 0 ? "(no link)" : std::string(to, static_cast<size_t>(n));
+}
+
+// A link is followed to its end and the file there replaced, the new file
+// made beside it; the links stay as they were. A link to nothing, a loop
+// or a read-only file at the end is refused, and nothing is left behind.
+TEST_F(K7cmos, SaveThroughALinkWritesWhereItPoints) {
+  const std::string stick = box.root() + "/stick";
+  const std::string work = box.workDir();
+  mkdir(stick.c_str(), 0755);
+  WriteFile(stick + "/before.txt", "old\r\n");
+  WriteFile(stick + "/ro.txt", "kept\r\n");
+  chmod((stick + "/ro.txt").c_str(), 0444);
+  const std::pair<std::string, std::string> links[] = {
+      {"before.txt", "../stick/before.txt"},
+      {"chain", "before.txt"},  // a link to a link, from its own directory
+      {"abs", stick + "/before.txt"},
+      {"dangling", "../stick/none.txt"},
+      {"ro", "../stick/ro.txt"},
+      {"loop1", "loop2"},
+      {"loop2", "loop1"},
+  };
+  for (const auto& l : links)
+    ASSERT_EQ(symlink(l.second.c_str(), (work + "/" + l.first).c_str()), 0);
+  const struct {
+    const char* name;
+    std::string line;  // after "Could not write NAME: "; empty when saved
+  } cases[] = {
+      {"before.txt", ""},
+      {"chain", ""},
+      {"abs", ""},
+      {"dangling", "No such file or directory"},
+      {"ro", "Permission denied"},
+      {"loop1", "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(stick + "/before.txt", "old\r\n");
+    Outcome o = RunFresh({"/s", c.name}, "");
+    std::string name = c.name;
+    EXPECT_EQ(o.out, kCmosTitle + (c.line.empty()
+                                      ? "Saved 128 bytes of CMOS to " + name + ".\r\n"
+                                      : "Could not write " + name + ": " + c.line + "\r\n"))
+        << name;
+    EXPECT_EQ(o.exitCode, c.line.empty() ? 0 : 1) << name;
+    EXPECT_EQ(ReadFile(stick + "/before.txt"),
+              c.line.empty() ? SavedDump(StartCmos()) : "old\r\n")
+        << name;
+    EXPECT_EQ(ReadFile(stick + "/ro.txt"), "kept\r\n") << name;
+    EXPECT_EQ(Listing(stick), (std::set<std::string>{"before.txt", "ro.txt"}))
+        << name;
+    EXPECT_EQ(Listing(work), (std::set<std::string>{"abs", "before.txt", "chain",
+                                                    "dangling", "loop1", "loop2",
+                                                    "ro"}))
+        << name;
+    for (const auto& l : links)
+      EXPECT_EQ(LinkTarget(work + "/" + l.first), l.second) << name;
+  }
+}
+
+// The tables beside the program are refused however the path names them
+// (through another directory, a link, a second hard link); a copy of a
+// table elsewhere is just a file.
+TEST_F(K7cmos, SaveRefusesTheProgramsTables) {
+  const std::string bin = box.programDir();
+  const std::string fsb = ReadFile(bin + "/fsball.txt");
+  const std::string mem = ReadFile(bin + "/memall.txt");
+  ASSERT_EQ(symlink("../bin/fsball.txt", (box.workDir() + "/table").c_str()), 0);
+  ASSERT_EQ(link((bin + "/memall.txt").c_str(), (box.workDir() + "/hard").c_str()), 0);
+  const std::set<std::string> binFiles = Listing(bin);
+  for (const std::string& path :
+       {bin + "/fsball.txt", std::string("../bin/memall.txt"),
+        std::string("../bin/./fsball.txt"), std::string("table"),
+        std::string("hard")}) {
+    Outcome o = RunFresh({"/s", path}, "");
+    EXPECT_EQ(o.out, kCmosTitle + "Could not write " + path +
+                         ": it is a table (fsball.txt or memall.txt)\r\n")
+        << path;
+    EXPECT_EQ(o.exitCode, 1) << path;
+    EXPECT_EQ(box.Trace(), "") << path;
+    EXPECT_EQ(ReadFile(bin + "/fsball.txt"), fsb) << path;
+    EXPECT_EQ(ReadFile(bin + "/memall.txt"), mem) << path;
+    EXPECT_EQ(Listing(bin), binFiles) << path;
+  }
+  // A table copied from a DOS disk, under its upper-case name.
+  ASSERT_EQ(rename((bin + "/memall.txt").c_str(), (bin + "/MEMALL.TXT").c_str()), 0);
+  Outcome o = RunFresh({"/s", "../bin/MEMALL.TXT"}, "");
+  EXPECT_EQ(o.out, kCmosTitle + "Could not write ../bin/MEMALL.TXT: it is a "
+                                "table (fsball.txt or memall.txt)\r\n");
+  EXPECT_EQ(ReadFile(bin + "/MEMALL.TXT"), mem);
+  WriteFile(box.workDir() + "/fsball.txt", fsb);
+  o = RunFresh({"/s", "fsball.txt"}, "");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(ReadFile(box.workDir() + "/fsball.txt"), SavedDump(StartCmos()));
+}
+
 TEST_F(K7cmos, SaveChangeCompareRestoreCompare) {
   ASSERT_EQ(RunFresh({"/s", "save.txt"}, "").exitCode, 0);
   // 100MHz: 0x70 bits 2 and 1 cleared, the checksum down by 6.

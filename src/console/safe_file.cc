@@ -1,13 +1,21 @@
 #include "safe_file.h"
 
 #include "console.h"
+#include "program_dir.h"
 
-const char* WriteFileSafely(const char* target, Text& tempName,
+const char* WriteFileSafely(const char* link, Text& tempName, int32_t maxSize,
                             bool (*write)(OsFile file)) {
   // Output that cannot be written ends the run here, before the target or a
   // temporary file has been touched.
   FlushOutput();
-  OsFile file = OsCreateTempFile(target, tempName);
+  // A backup saved through a link to a stick must land on the stick, not
+  // in place of the link on a RAM disk.
+  static Text finalTarget;
+  if (!OsFinalTarget(link, finalTarget)) return OsErrorText();
+  const char* target = CString(finalTarget);
+  // Beside the target: a rename does not cross directories or drives.
+  DirectoryOf(finalTarget, tempName);
+  OsFile file = OsCreateTempFile(target, tempName, maxSize);
   if (file == kNoFile) return OsErrorText();
   const char* temp = CString(tempName);
   // On DOS a break can come inside any of the calls below.

@@ -9,13 +9,15 @@
 
 // Has write fill a new file beside target (false when a write failed,
 // with the system's reason still at hand), then puts it in target's place;
-// a break meanwhile removes the new file. temp holds target's directory
-// part on entry (DirectoryOf; empty for the current directory) and the new
-// file's name after. Returns null when done, else why not: then the new
-// file is removed, unless the replace had removed the old target before it
-// failed, which leaves the new file as the only copy: it stays, and
-// OsReplaceLeftOnlyFrom says so.
-const char* WriteFileSafely(const char* target, Text& temp,
+// a break meanwhile removes the new file. A target that is a symbolic link
+// stays one: the file it leads to is replaced, and the new file is made
+// beside that; a link to nothing is refused. maxSize is the most that
+// write writes, for a disk without room for it to be refused before the new
+// file is made. temp is the new file's name after. Returns null when done,
+// else why not: then the new file is removed, unless the replace had
+// removed the old target before it failed, which leaves the new file as the
+// only copy: it stays, and OsReplaceLeftOnlyFrom says so.
+const char* WriteFileSafely(const char* target, Text& temp, int32_t maxSize,
                             bool (*write)(OsFile file));
 // The start of the line for a failed WriteFileSafely: "Could not write
 // TARGET: REASON", then, when the new file is all that is left of the

@@ -6,6 +6,7 @@
 #include "../console/safe_file.h"
 #include "../machine/bios_version.h"
 #include "../os/os.h"
+#include "../tables/table_file.h"
 #include "dump_file.h"
 #include "modes.h"
 
@@ -53,11 +54,14 @@ void CheckSaved(const char* path) {
 
 void RunSave(Text& path) {
   StartBoardVersion(kExitFailure);
-  // Beside the file: a rename does not cross directories or drives.
   static Text temp;
-  DirectoryOf(path, temp);
   const char* name = CString(path);
-  const char* reason = WriteFileSafely(name, temp, WriteSave);
+  // A table is no backup: saving over it would lose it without a word.
+  FindProgramDir();
+  const char* reason = "it is a table (fsball.txt or memall.txt)";
+  // The dump fits in what the console holds.
+  if (!IsBoardTable(name))
+    reason = WriteFileSafely(name, temp, kOutputHeld, WriteSave);
   if (reason != nullptr) {
     WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
     Fatal("");

@@ -107,7 +107,7 @@ void CheckPresetLine(Word line) {
 }
 
 void CheckFsbTable() {
-  if (!StartTable("fsball.txt")) return;
+  if (!StartTable(kFsbTableName)) return;
   static Byte current[kFsbBytes];
   ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   int present = 0;  // presets read from lines of the file
@@ -182,7 +182,7 @@ void WriteAnswers(const TimingQuestion& question, const Byte now[2]) {
 }
 
 void CheckMemoryTable() {
-  if (!StartTable("memall.txt")) return;
+  if (!StartTable(kMemoryTableName)) return;
   ReadCheckedLine();
   Word line = TableLineNumber;
   Byte now[kTimingBytes];

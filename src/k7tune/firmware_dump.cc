@@ -16,9 +16,9 @@ bool WriteImage(OsFile file) {
 }  // namespace
 
 bool DumpFirmware() {
-  // bios.bin lies in the current directory: the directory part is empty.
   static Text temp;
-  const char* reason = WriteFileSafely(kTarget, temp, WriteImage);
+  const char* reason =
+      WriteFileSafely(kTarget, temp, 2 * int32_t{kFirmwareHalf}, WriteImage);
   if (reason == nullptr) return true;
   WriteSafeFileFailure(kTarget, reason, temp, "; the image is saved as ");
   WriteLineEnd();

@@ -34,7 +34,7 @@ int AskPresetNumber() {
 }  // namespace
 
 void RunFsbSettings() {
-  OpenBoardTable("fsball.txt");
+  OpenBoardTable(kFsbTableName);
   FindBiosSection();
   Byte current[kFsbBytes];
   ReadSetupBytes(kFsbFirst, current, kFsbBytes);

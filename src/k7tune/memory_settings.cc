@@ -43,7 +43,7 @@ Byte AskCode(const TimingQuestion& question, const char* prompt) {
 }  // namespace
 
 void RunMemorySettings() {
-  OpenBoardTable("memall.txt");
+  OpenBoardTable(kMemoryTableName);
   FindBiosSection();
   ReadTableLine();
   Byte timing[kTimingBytes];

@@ -60,12 +60,24 @@ OsFile OsOpenReadOrUpperCase(Text& path, int nameAt);
 int OsReadFile(OsFile file, Byte* buffer, int count);
 void OsCloseFile(OsFile file);
 
+// The file that a write to path reaches: path itself, or where a symbolic
+// link at path points, followed to the end of a chain of links (a relative
+// link counts from its own directory). False, with the reason at hand, for
+// a link to nothing (dangling, or a loop): a file made there would not be
+// the one the link stands for.
+bool OsFinalTarget(const char* path, Text& target);
+// Both paths name one existing file, however each is written (through
+// links, other directories or drives).
+bool OsSameFile(const char* a, const char* b);
+
 // Creates a new, empty file beside target, in its directory, so that
 // OsReplaceFile can put it in target's place, under a name of the system's
 // choosing. On entry name holds target's directory part with its closing
 // separator (empty for the current directory), as the caller has it at hand;
-// on return the new file's whole name. kNoFile on failure.
-OsFile OsCreateTempFile(const char* target, Text& name);
+// on return the new file's whole name. Where the system can tell that the
+// disk has no room for maxSize bytes beside the files already on it, the
+// file is not made and the reason is a full disk. kNoFile on failure.
+OsFile OsCreateTempFile(const char* target, Text& name, int32_t maxSize);
 // Writes all count bytes, or returns false.
 bool OsWriteFile(OsFile file, const Byte* bytes, int count);
 // Closes a written file, false if its data may not have reached the disk.

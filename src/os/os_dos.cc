@@ -210,7 +210,64 @@ void OsCloseFile(OsFile file) {
   Dos(kDosClose, 0, static_cast<unsigned>(file));
 }
 
-OsFile OsCreateTempFile(const char*, Text& name) {
+// DOS has no links: a path is the file it names.
+bool OsFinalTarget(const char* path, Text& target) {
+  SetText(target, path);
+  return true;
+}
+
+namespace {
+
+// The true name DOS gives a path (from DOS 3.0): drive, directories from
+// the root, upper case. 128 bytes hold the longest.
+bool TrueName(const char* path, char (&name)[128]) {
+  CountDosCall();
+  Word ax = 0x6000;
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(failed)
+               : "S"(path), "D"(name)
+               : "memory", "cc");
+  return !failed;
+}
+
+}  // namespace
+
+bool OsSameFile(const char* a, const char* b) {
+  static char first[128], second[128];
+  if (!TrueName(a, first) || !TrueName(b, second)) return false;
+  // An existing file (its attributes read): DOS gives a true name for any
+  // path.
+  if (Dos(0x4300, Address(a)) < 0) return false;
+  int i = 0;
+  while (first[i] == second[i] && first[i] != 0) ++i;
+  return first[i] == second[i];
+}
+
+OsFile OsCreateTempFile(const char* target, Text& name, int32_t maxSize) {
+  // DOSBox, with no cluster free, gives a new file a sector of the root
+  // directory and reads it back as written: the data is lost once the
+  // session ends, and no write ever fails. A disk that cannot take the
+  // whole file beside the old one is refused before anything is made.
+  // AX = sectors per cluster (FFFFh: no such drive, left to the create),
+  // BX = free clusters, CX = bytes per sector.
+  unsigned drive = target[0] != 0 && target[1] == ':'
+                       ? (static_cast<unsigned>(target[0]) | 0x20) - 'a' + 1
+                       : 0;
+  Word sectors = 0x3600, free = 0, bytes = 0;
+  CountDosCall();
+  asm volatile("int $0x21"
+               : "+a"(sectors), "=b"(free), "=c"(bytes), "+d"(drive)
+               :
+               : "memory", "cc");
+  if (sectors != 0xFFFF) {
+    uint32_t cluster = static_cast<uint32_t>(sectors) * bytes;
+    if (cluster != 0 &&
+        (static_cast<uint32_t>(maxSize) + cluster - 1) / cluster > free) {
+      lastError = kErrorDiskFull;
+      return kNoFile;
+    }
+  }
   // DOS appends a name of its own (up to 13 bytes, its NUL included) to the
   // directory; an empty one would be taken for the root, so the current
   // directory is named.

@@ -298,7 +298,48 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
 
 void OsCloseFile(OsFile file) { close(file); }
 
-OsFile OsCreateTempFile(const char* target, Text& name) {
+bool OsFinalTarget(const char* path, Text& target) {
+  ClearText(target);
+  if (!AppendString(target, path)) {
+    errno = ENAMETOOLONG;
+    return Failed();
+  }
+  // As many links as the kernel itself follows.
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (lstat(CString(target), &st) != 0) {
+      // A path that names nothing yet is a new file; a link to nothing is
+      // refused.
+      return (errno == ENOENT && links == 0) || Failed();
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (links == 40) {
+      errno = ELOOP;
+      return Failed();
+    }
+    char to[PATH_MAX];
+    ssize_t n = readlink(target.chars, to, sizeof to - 1);
+    if (n < 0) return Failed();
+    to[n] = '\0';
+    if (to[0] == '/') ClearText(target);
+    else
+      while (target.length > 0 && target.chars[target.length - 1] != '/')
+        --target.length;
+    if (!AppendString(target, to)) {
+      errno = ENAMETOOLONG;
+      return Failed();
+    }
+  }
+}
+
+bool OsSameFile(const char* a, const char* b) {
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The write itself meets a full disk: a failure the kernel reports.
+OsFile OsCreateTempFile(const char* target, Text& name, int32_t) {
   SetText(name, target);
   if (!AppendString(name, ".XXXXXX")) {
     errno = ENAMETOOLONG;

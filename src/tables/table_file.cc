@@ -15,13 +15,22 @@ Byte tableBlock[32768];
 ByteSource tableFile;
 }  // namespace
 
+namespace {
+
+// ProgramDir + name; false for a directory too long to take the name, which
+// gives no path at all, never a shortened one that could name some other
+// file.
+bool TablePath(const char* name, Text& path) {
+  path = ProgramDir;
+  return AppendString(path, name);
+}
+
+}  // namespace
+
 bool TryOpenBoardTable(const char* name) {
   static Text path;
-  path = ProgramDir;
-  // A directory too long to take the name gives no path at all, never a
-  // shortened one that could name some other file.
   OsFile file = kNoFile;
-  if (AppendString(path, name))
+  if (TablePath(name, path))
     file = OsOpenReadOrUpperCase(path, ProgramDir.length);
   if (file == kNoFile) {
     WriteString(name);
@@ -30,6 +39,17 @@ bool TryOpenBoardTable(const char* name) {
   }
   OpenSource(tableFile, file, tableBlock, sizeof tableBlock);
   return true;
+}
+
+bool IsBoardTable(const char* path) {
+  static Text table;
+  // Under either name that the tables are opened by: upper case is how a
+  // copy from a DOS disk is named.
+  const char* const names[] = {kFsbTableName, kMemoryTableName, "FSBALL.TXT",
+                               "MEMALL.TXT"};
+  for (const char* name : names)
+    if (TablePath(name, table) && OsSameFile(CString(table), path)) return true;
+  return false;
 }
 
 void OpenBoardTable(const char* name) {

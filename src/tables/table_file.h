@@ -5,6 +5,9 @@
 
 #include "../base/text.h"
 
+inline constexpr char kFsbTableName[] = "fsball.txt";
+inline constexpr char kMemoryTableName[] = "memall.txt";
+
 extern Text Line;
 // The lines read so far (Line's number from 1), from where it was last set
 // to 0.
@@ -13,7 +16,11 @@ extern Word TableLineNumber;
 // Opens ProgramDir + name for reading; false after the line
 // "<name> is missing!" when that fails.
 bool TryOpenBoardTable(const char* name);
-// The same, but ends the run when the file cannot be opened.
+// path names one of the two tables in ProgramDir (the same file, however
+// the path is written).
+bool IsBoardTable(const char* path);
+// The same as TryOpenBoardTable, but ends the run when the file cannot be
+// opened.
 void OpenBoardTable(const char* name);
 // Reads to the first line that holds BiosVersion, into Line; true when it
 // is a header. A header with nothing after its line end does not count.

@@ -83,7 +83,14 @@ void OsCloseFile(OsFile file) {
   if (file >= 0) openFiles[file].open = false;
 }
 
-OsFile OsCreateTempFile(const char*, Text&) { return kNoFile; }
+bool OsFinalTarget(const char* path, Text& target) {
+  SetText(target, path);
+  return true;
+}
+bool OsSameFile(const char* a, const char* b) {
+  return fakeOs.files.count(a) && strcmp(a, b) == 0;
+}
+OsFile OsCreateTempFile(const char*, Text&, int32_t) { return kNoFile; }
 bool OsWriteFile(OsFile, const Byte*, int) { return false; }
 bool OsFinishFile(OsFile) { return false; }
 bool OsReplaceFile(const char*, const char*) { return false; }

@@ -62,6 +62,16 @@ session("BRKFAT", ["a:", r"C:\HELPERS\BREAK21.COM 40051",
 # list alone.
 session("NOTMODE", [LAUNCH + r" 0000 - C:\NOTMODE\ERR.TXT {p} /D > OUT.TXT"])
 session("ASKED", [LAUNCH + r" 0000 - C:\ASKED\ERR.TXT {p} /? > OUT.TXT"])
+# Floppies with too little room for the whole file beside the old one
+# (the dump needs two clusters, the image 128): refused before anything is
+# made, where DOSBox with no cluster free would take the new file into a
+# sector of the root directory and lose it. Two clusters are enough.
+OLD_DUMP = b"old dump\r\n"
+for name, free in (("ROOM0", 0), ("ROOM1", 1), ("ROOM2", 2)):
+    session(name, [r"{c} /s A:\BEFORE.TXT > OUT.TXT"],
+            floppy=dict(files={"BEFORE.TXT": OLD_DUMP}, free=free))
+session("ROOMB", ["a:", r"{p} /b > C:\ROOMB\OUT.TXT", "c:"],
+        floppy=dict(files={"BIOS.BIN": b"old image\r\n"}, free=127))
 
 root = None
 
@@ -212,6 +222,28 @@ class DosLimitsTest(unittest.TestCase):
         self.assertEqual(self.files("SHORT"),
                          ["BIOS.BIN", "EL.TXT", "FSBALL.TXT", "K7TUNE.COM",
                           "MEMALL.TXT", "OUT.TXT"])
+
+    def test_disk_without_room_for_the_file_is_refused_first(self):
+        title = dos_lines(
+            "k7cmos v" + os.environ["K7TUNE_VERSION"]
+            + " saves, compares and restores CMOS (ECS K7S5A boards only)")
+        for name in ("ROOM0", "ROOM1"):
+            self.assertEqual(self.read(name, "OUT.TXT"), title + dos_lines(
+                r"Could not write A:\BEFORE.TXT: disk full"), name)
+            self.assertEqual(self.errorlevels(name), [1], name)
+            self.assertEqual(fat12.files(self.path(name, "A.IMG")),
+                             {"BEFORE.TXT": OLD_DUMP}, name)
+        self.assertEqual(self.read("ROOM2", "OUT.TXT"), title + dos_lines(
+            r"Saved 128 bytes of CMOS to A:\BEFORE.TXT."))
+        self.assertEqual(self.errorlevels("ROOM2"), [0])
+        saved = fat12.files(self.path("ROOM2", "A.IMG"))
+        self.assertEqual(list(saved), ["BEFORE.TXT"])
+        self.assertIsNotNone(dosbox.parse_dump(saved["BEFORE.TXT"][22:]))
+        self.assertEqual(self.read("ROOMB", "OUT.TXT"),
+                         BANNER + dos_lines("Could not write bios.bin: disk full"))
+        self.assertEqual(self.errorlevels("ROOMB"), [1])
+        self.assertEqual(fat12.files(self.path("ROOMB", "A.IMG")),
+                         {"BIOS.BIN": b"old image\r\n"})
 
     def test_break_during_firmware_write_on_a_fat_disk(self):
         self.assertEqual(self.read("BRKFAT", "OUT.TXT"), BANNER)

@@ -61,6 +61,11 @@ RUNS = [
     ("U1", r"C:\RT\K7CMOS.COM /x", None),
     ("U2", r"C:\RT\K7CMOS.COM /?", None),
     ("D", r"C:\RT\K7TUNE.COM /d", None),
+    # The tables beside the program, however the path names them.
+    ("TB1", r"C:\RT\K7CMOS.COM /s FSBALL.TXT", None),
+    ("TB2", r"C:\RT\K7CMOS.COM /s C:MEMALL.TXT", None),
+    ("TB3", r"C:\RT\K7CMOS.COM /s ..\RT\FSBALL.TXT", None),
+    ("TB4", r"C:\RT\K7CMOS.COM /s c:\rt\memall.txt", None),
     # The dump is in place; opening it again to read it back fails.
     ("RB", r"C:\RT\K7CMOS.COM /s C:\RT\RB\READ.TXT", None),
     # Last: DOS deletes the old KEEP.TXT, then the rename fails.
@@ -236,6 +241,18 @@ class K7cmosInDosbox(unittest.TestCase):
                          ["SAVE.TXT"])
         self.assertEqual(read(os.path.join("SUB", "SAVE.TXT"))[:22],
                          b"Bios version: 920101\r\n")
+
+    def test_save_refuses_the_tables(self):
+        for name, path in (("TB1", "FSBALL.TXT"), ("TB2", "C:MEMALL.TXT"),
+                           ("TB3", r"..\RT\FSBALL.TXT"),
+                           ("TB4", r"c:\rt\memall.txt")):
+            self.assertEqual(out[name], TITLE + dos_lines(
+                "Could not write %s: it is a table (fsball.txt or memall.txt)"
+                % path), name)
+            self.assertEqual(level(name), 1, name)
+        for table in ("FSBALL.TXT", "MEMALL.TXT"):
+            with open(os.path.join(BUILD, table), "rb") as f:
+                self.assertEqual(read(table), f.read(), table)
 
     def test_usage(self):
         self.assertEqual(out["U0"], TITLE + USAGE)
