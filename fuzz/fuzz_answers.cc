@@ -1,7 +1,7 @@
 // AskNumber and AskLine on arbitrary standard input, in an order the input
 // chooses, against the plain model of the answer rules.
 #include "../src/console/console.h"
-#include "../src/testing/fake_os.h"
+#include "../src/testing/fake_console.h"
 #include "reference.h"
 
 namespace {

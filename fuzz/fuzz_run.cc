@@ -10,7 +10,7 @@
 #include "../src/machine/bios_version.h"
 #include "../src/os/os.h"
 #include "../src/testing/fake_machine.h"
-#include "../src/testing/fake_os.h"
+#include "../src/testing/fake_console.h"
 #include "reference.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "../src/machine/bios_version.h"
 #include "../src/tables/fsb_preset.h"
 #include "../src/tables/table_file.h"
-#include "../src/testing/fake_os.h"
+#include "../src/testing/fake_console.h"
 #include "reference.h"
 
 namespace {

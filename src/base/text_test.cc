@@ -62,3 +62,16 @@ TEST(Text, AppendsNumbersInDecimalAfterWhatIsThere) {
   EXPECT_FALSE(AppendNumber(full, 123));
   EXPECT_EQ(std::string(CString(full)), almost + "12");
 }
+
+TEST(HexByte, TwoUpperCaseDigits) {
+  const struct {
+    Byte value;
+    const char* digits;
+  } cases[] = {{0x00, "00"}, {0x05, "05"}, {0x0A, "0A"},
+               {0x7F, "7F"}, {0xAB, "AB"}, {0xFF, "FF"}};
+  for (const auto& c : cases) {
+    char out[2];
+    HexByte(c.value, out);
+    EXPECT_EQ(std::string(out, 2), c.digits);
+  }
+}

@@ -11,7 +11,7 @@
 
 #include "../console/console.h"
 #include "../testing/case_name.h"
-#include "../testing/fake_os.h"
+#include "../testing/fake_console.h"
 #include "dump_reader.h"
 
 namespace {

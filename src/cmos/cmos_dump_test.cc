@@ -8,21 +8,8 @@
 #include <vector>
 
 #include "../console/console.h"
+#include "../testing/fake_console.h"
 #include "../testing/fake_machine.h"
-#include "../testing/fake_os.h"
-
-TEST(HexByte, TwoUpperCaseDigits) {
-  const struct {
-    Byte value;
-    const char* digits;
-  } cases[] = {{0x00, "00"}, {0x05, "05"}, {0x0A, "0A"},
-               {0x7F, "7F"}, {0xAB, "AB"}, {0xFF, "FF"}};
-  for (const auto& c : cases) {
-    char out[2];
-    HexByte(c.value, out);
-    EXPECT_EQ(std::string(out, 2), c.digits);
-  }
-}
 
 TEST(DumpCmos, LaysOutSixteenColumnsReadingEachByteOnce) {
   StartFakeConsole("");

@@ -3,34 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
-#include <string.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "../os/os.h"
+#include "../console/console.h"
 #include "../testing/case_name.h"
+#include "../testing/fake_console.h"
 #include "../testing/fake_machine.h"
-#include "../testing/fake_os.h"
+#include "cmos_dump.h"
 
 namespace {
 
 // Every hex digit in both places of a cell.
 Byte BoardByte(int index) { return static_cast<Byte>(index * 37 + 5); }
 
-// What k7tune /d writes on a board holding BoardByte and firmware dated
-// 02/14/03, banner and all.
+// What k7cmos /s saves on a board holding BoardByte with the version
+// 030214: the version line, then the dump block.
 std::string Saved() {
   StartFakeConsole("");
-  fakeOs.commandTail = "/d";
   fakeMachine = FakeMachine();
   for (int i = 0; i < kDumpBytes; ++i) fakeMachine.cmos[i] = BoardByte(i);
-  memcpy(fakeMachine.firmware + 0xFFF5, "02/14/03", 8);
-  try {
-    RunProgram();
-  } catch (const RunEnded&) {
-  }
+  WriteString(kDumpVersionPrefix);
+  WriteLine("030214");
+  DumpCmos();
+  FlushOutput();
   return fakeOs.output;
 }
 
@@ -153,27 +151,27 @@ INSTANTIATE_TEST_SUITE_P(
                               " 00 - 11\r\nBios version: 0302145\r\n";
                  },
                  "", "030214"},
-        // Lines 1 to 17 are the first dump, banner and all (lines 4 and 6
-        // are lone LFs); the second begins with its banner.
+        // Lines 1 to 13 are the first dump (line 2 is a lone LF); the
+        // second begins with its version line.
         FileCase{"two_dumps",
                  [](const std::string& s) { return s + s; },
-                 "a second dump at line 18", "030214"},
+                 "a second dump at line 14", "030214"},
         FileCase{"two_dumps_lf_line_ends",
                  [](const std::string& s) {
                    return ReplacedAll(s + "\n\n" + s, "\r\n", "\n");
                  },
-                 "a second dump at line 20", "030214"},
+                 "a second dump at line 16", "030214"},
         FileCase{"two_dumps_cr_line_ends",
                  [](const std::string& s) {
                    return ReplacedAll(ReplacedAll(s + s, "\r\n", "\r"), "\n", "\r");
                  },
-                 "a second dump at line 18", "030214"},
+                 "a second dump at line 14", "030214"},
         FileCase{"second_table_alone",
                  [](const std::string& s) { return s + "\r\n" + Row(s, 0); },
-                 "a second dump at line 19", "030214"},
+                 "a second dump at line 15", "030214"},
         FileCase{"a_later_row_after_the_block",
                  [](const std::string& s) { return s + "; x\r\n70 - zz\r\n"; },
-                 "a second dump at line 18", "030214"},
+                 "a second dump at line 14", "030214"},
         FileCase{"no_version_line",
                  [](const std::string& s) {
                    return Replaced(s, "Bios version: 030214\r\n", "");
@@ -211,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "larger than 64 KiB", "030214"},
         FileCase{"empty", [](const std::string&) { return std::string(); },
                  "no CMOS dump in the file", nullptr},
-        FileCase{"banner_only",
+        FileCase{"version_line_only",
                  [](const std::string& s) { return s.substr(0, s.find("\nCMOS")); },
                  "no CMOS dump in the file", "030214"},
         FileCase{"ctrl_z_before_the_block",

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../testing/case_name.h"
-#include "../testing/fake_os.h"
+#include "../testing/fake_console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../console/console.h"
-#include "../testing/fake_os.h"
+#include "../testing/fake_console.h"
 
 TEST(SettingEnd, ConfirmAndExitWaitsForOneLineOrReportsBytesThatDidNotTake) {
   const struct {

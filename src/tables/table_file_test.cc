@@ -10,7 +10,7 @@
 #include "../console/program_dir.h"
 #include "../machine/bios_version.h"
 #include "../testing/case_name.h"
-#include "../testing/fake_os.h"
+#include "../testing/fake_console.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "../console/console.h"
 #include "../os/os.h"
 
 FakeOs fakeOs;
@@ -18,15 +17,47 @@ struct OpenFile {
   bool open = false;
 };
 std::vector<OpenFile> openFiles(8);
+const char* lastError = "";
+int tempFilesCreated;
+
+OsFile OpenHandle(const std::string& name) {
+  for (size_t i = 1; i < openFiles.size(); ++i) {
+    if (!openFiles[i].open) {
+      openFiles[i] = OpenFile{name, 0, true};
+      return static_cast<OsFile>(i);
+    }
+  }
+  lastError = "too many open files";
+  return kNoFile;
+}
+
+// Counts a call that may fail or take a break; false when this is the one
+// to fail.
+bool CallSucceeds(const std::string& call) {
+  fakeOs.fileCalls.push_back(call);
+  ++fakeOs.callsMade;
+  if (fakeOs.callsMade == fakeOs.breakInCall) fakeOs.breakHandler();
+  if (fakeOs.callsMade != fakeOs.failCall) return true;
+  lastError = "failed on purpose";
+  return false;
+}
 
 }  // namespace
 
-void StartFakeConsole(const std::string& input) {
+void ResetFakeOs(const std::string& input) {
   fakeOs = FakeOs();
   fakeOs.input = input;
   openFiles.assign(8, OpenFile());
   openFiles[0].open = true;  // standard input
-  StartConsole();
+  OsReplaceLeftOnlyFrom = false;
+  lastError = "";
+  tempFilesCreated = 0;
+}
+
+int OpenFakeFiles() {
+  return static_cast<int>(std::count_if(
+      openFiles.begin() + 1, openFiles.end(),
+      [](const OpenFile& f) { return f.open; }));
 }
 
 void OsStartConsole(void (*onBreak)()) { fakeOs.breakHandler = onBreak; }
@@ -52,14 +83,11 @@ bool OsProgramPath(Text& path) {
 bool OsIsDirSeparator(char c) { return c == '/'; }
 
 OsFile OsOpenRead(const char* path) {
-  if (!fakeOs.files.count(path)) return kNoFile;
-  for (size_t i = 1; i < openFiles.size(); ++i) {
-    if (!openFiles[i].open) {
-      openFiles[i] = OpenFile{path, 0, true};
-      return static_cast<OsFile>(i);
-    }
+  if (!fakeOs.files.count(path)) {
+    lastError = "file not found";
+    return kNoFile;
   }
-  return kNoFile;
+  return OpenHandle(path);
 }
 
 OsFile OsOpenReadOrUpperCase(Text& path, int) {
@@ -87,14 +115,55 @@ bool OsFinalTarget(const char* path, Text& target) {
   SetText(target, path);
   return true;
 }
+
 bool OsSameFile(const char* a, const char* b) {
   return fakeOs.files.count(a) && strcmp(a, b) == 0;
 }
-OsFile OsCreateTempFile(const char*, Text&, int32_t) { return kNoFile; }
-bool OsWriteFile(OsFile, const Byte*, int) { return false; }
-bool OsFinishFile(OsFile) { return false; }
-bool OsReplaceFile(const char*, const char*) { return false; }
+
+// The new file is named after the count of files created so far; the disk
+// has room for any size.
+OsFile OsCreateTempFile(const char*, Text& name, int32_t) {
+  std::string path(name.chars, name.length);
+  path += "new" + std::to_string(++tempFilesCreated) + ".tmp";
+  if (!CallSucceeds("create " + path)) return kNoFile;
+  OsFile file = OpenHandle(path);
+  if (file != kNoFile) {
+    fakeOs.files[path] = "";
+    SetText(name, path.c_str());
+  }
+  return file;
+}
+
+bool OsWriteFile(OsFile file, const Byte* bytes, int count) {
+  const std::string& path = openFiles[file].name;
+  if (!CallSucceeds("write " + path + " " + std::to_string(count)))
+    return false;
+  fakeOs.files[path].append(reinterpret_cast<const char*>(bytes), count);
+  return true;
+}
+
+// The file is closed whether or not the call fails, as a close is.
+bool OsFinishFile(OsFile file) {
+  openFiles[file].open = false;
+  return CallSucceeds("finish " + openFiles[file].name);
+}
+
+bool OsReplaceFile(const char* from, const char* to) {
+  bool existed = fakeOs.files.count(to) > 0;
+  if (fakeOs.deleteThenRename) {
+    if (!CallSucceeds(std::string("delete ") + to)) return false;
+    fakeOs.files.erase(to);
+    OsReplaceLeftOnlyFrom = existed;
+    }
+  if (!CallSucceeds(std::string("rename ") + from + " " + to)) return false;
+  fakeOs.files[to] = fakeOs.files[from];
+  fakeOs.files.erase(from);
+  return true;
+}
+
 void OsRemoveFile(const char* path) {
   fakeOs.fileCalls.push_back(std::string("remove ") + path);
+  fakeOs.files.erase(path);
 }
-const char* OsErrorText() { return "not in this test"; }
+
+const char* OsErrorText() { return lastError; }

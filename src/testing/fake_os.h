@@ -1,6 +1,8 @@
 // An operating-system layer in memory, for tests of the core: standard
-// input from a string, standard output captured, files in a map, and the
-// end of a run thrown as RunEnded.
+// input from a string, standard output captured, files in a map that
+// record what was done to them, and the end of a run thrown as RunEnded.
+// The fake can be told to fail one of its file calls, or to take a break
+// in one, to test what every failure point leaves behind.
 #ifndef K7TUNE_TESTING_FAKE_OS_H
 #define K7TUNE_TESTING_FAKE_OS_H
 
@@ -23,11 +25,25 @@ struct FakeOs {
   int readCalls = 0;  // reads of standard input
   size_t readChunk = 0;  // the most one read gives; 0 for no limit
   void (*breakHandler)() = nullptr;  // what the console set up for a break
-  std::vector<std::string> fileCalls;  // "close N" and "remove NAME", in order
+  // Every file call in order: "create NAME", "write NAME N", "finish NAME",
+  // "delete NAME", "rename FROM TO", "close N", "remove NAME".
+  std::vector<std::string> fileCalls;
+  // A replace as DOS makes it: the target deleted, then the new file
+  // renamed to its name. Otherwise one rename over the target, as POSIX.
+  bool deleteThenRename = false;
+  // The file calls that can fail (create, write, finish, delete, rename),
+  // counted from 1: the one numbered failCall fails, and the one numbered
+  // breakInCall takes a break as it is entered, before it does anything,
+  // as DOS takes one (0: none).
+  int failCall = 0;
+  int breakInCall = 0;
+  int callsMade = 0;
 };
 
 extern FakeOs fakeOs;
-// Resets the fake and starts the console on it.
-void StartFakeConsole(const std::string& input);
+// Resets the fake, with the given standard input.
+void ResetFakeOs(const std::string& input);
+// The handles of files (not standard input) still open.
+int OpenFakeFiles();
 
 #endif
