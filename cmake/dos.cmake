@@ -107,4 +107,5 @@ endforeach()
 configure_file(gpl.txt GPL.TXT @ONLY NEWLINE_STYLE DOS)
 
 enable_testing()
+add_subdirectory(tests/freedos)
 add_subdirectory(tests/dos)

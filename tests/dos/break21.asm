@@ -7,6 +7,9 @@
 ; 386 memory manager or another hook on the way may leave them: the
 ; handler must not take either from the call it cut into.
 ; The first run stays resident (hooking INT 21h); later runs re-arm it.
+; Built with PROGRAM_CALLS_ONLY (for a DOS whose shell is a program making
+; INT 21h calls of its own, as FreeCOM is), the calls are looked at only
+; from the shell's next EXEC (4Bh) to the program's exit (4Ch).
 ; Built with FAIL_WITH = EE it is FAIL21 XX00 instead: the next call with
 ; AH = XX fails with DOS error EE (carry set) and never reaches DOS.
 ; Built with SHORT_WRITE it is SHORT21 XXYY[N]: that call (a write, 40h)
@@ -60,10 +63,24 @@ hook:   cmp     ax, kArm
         jne     .check
         mov     [cs:trigger], bx
         mov     [cs:armed], cl
+%ifdef PROGRAM_CALLS_ONLY
+        mov     byte [cs:started], 0
+%endif
         mov     ax, kArmed
         iret
 .check: cmp     byte [cs:armed], 0
         je      .chain
+%ifdef PROGRAM_CALLS_ONLY
+        cmp     ah, 4Bh
+        jne     .exit
+        mov     byte [cs:started], 1
+.exit:  cmp     ah, 4Ch
+        jne     .looked
+        mov     byte [cs:started], 0
+.looked:
+        cmp     byte [cs:started], 0
+        je      .chain
+%endif
         cmp     ah, [cs:trigger + 1]
         jne     .chain
 %ifdef FAIL_WITH
@@ -109,5 +126,6 @@ hook:   cmp     ax, kArm
 
 trigger dw      0
 armed   db      0
+started db      0
 old     dd      0
 resident_end:

@@ -5,6 +5,10 @@
 ; errorlevel (255 at most) and stops counting, so that a test can sweep a
 ; break through every call of a run in turn.
 ; The first run stays resident (hooking INT 21h); later runs talk to it.
+; Built with PROGRAM_CALLS_ONLY (for a DOS whose shell is a program making
+; INT 21h calls of its own, as FreeCOM is), counting starts at the shell's
+; next EXEC (4Bh, not counted) and ends with the program's exit (4Ch,
+; counted), so that only the program's own calls are counted.
 %include "stay_resident.inc"
         org     100h
 kArm    equ     0FB22h                  ; function numbers DOS leaves unused
@@ -60,9 +64,13 @@ hook:   cmp     ax, kArm
         cmp     byte [cs:state], kArmed
         jb      .chain
         ja      .count
+%ifdef PROGRAM_CALLS_ONLY
+        cmp     ah, 4Bh                 ; the shell starts the program
+%else
         cmp     ah, 4Ch                 ; the arming run ends, as a
         je      .start                  ; program or staying resident
         cmp     ah, 31h
+%endif
         jne     .chain
 .start: mov     byte [cs:state], kCount
         jmp     .chain
@@ -76,8 +84,14 @@ hook:   cmp     ax, kArm
         mov     ax, [cs:count]
         cmp     ax, [cs:trigger]
         pop     ax
-        jne     .chain
+        jne     .last
         int     23h                     ; a handler that returns lets the call go on
+.last:
+%ifdef PROGRAM_CALLS_ONLY
+        cmp     ah, 4Ch
+        jne     .chain
+        mov     byte [cs:state], kIdle
+%endif
 .chain: jmp     far [cs:old]
 .arm:   mov     [cs:trigger], bx
         mov     word [cs:count], 0

@@ -1,0 +1,160 @@
+"""FreeDOS on SeaBIOS in QEMU, headless, for the tests: floppies made from
+the FreeDOS boot floppy in third_party/freedos with mtools, one boot of
+qemu-system-i386 (TCG, no network) per batch of runs, the results read
+back from the floppy, and the screen read from the VGA text buffer.
+
+A batch ends with QUIT.COM, which flushes DOS's buffers and stops QEMU
+through its isa-debug-exit port; QEMU's exit status is then 1. Errorlevels
+are caught inside the batch: FreeCOM expands %ERRORLEVEL%.
+"""
+import gzip
+import os
+import shutil
+import socket
+import subprocess
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))))
+BASE_IMAGE = os.path.join(SOURCE, "third_party", "freedos",
+                          "freedos-boot-1440k.img.gz")
+QEMU = "qemu-system-i386"
+SEABIOS = "/usr/share/seabios/bios-256k.bin"
+
+# Measured on QEMU 7.2 with SeaBIOS 1.16.2: the firmware's date stamp, and
+# a CMOS of 128 registers that keeps all 8 bits, where 32h and 37h are both
+# the clock's century (a write moves the guest's clock) and 00h-0Dh are the
+# running clock and its status.
+BIOS_DATE = b"06/23/99"
+VERSION = "990623"
+CENTURY = (0x32, 0x37)
+CLOCK = range(0x0E)
+
+
+def missing_tools():
+    """The tools this needs that are not here, each with its package."""
+    missing = []
+    if shutil.which(QEMU) is None:
+        missing.append(QEMU + " (package qemu-system-x86)")
+    if not os.path.isfile(SEABIOS):
+        missing.append(SEABIOS + " (package seabios)")
+    if shutil.which("mcopy") is None:
+        missing.append("mtools (package mtools)")
+    return missing
+
+
+def dos_lines(*lines):
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def settled(index):
+    """The registers a test compares byte for byte: all but the clock's."""
+    return index not in CLOCK and index not in CENTURY
+
+
+def mtools(*args):
+    subprocess.run(args, check=True, capture_output=True,
+                   env=dict(os.environ, MTOOLS_NO_VFAT="1"))
+
+
+def make_floppy(path, tree=None, base=None):
+    """Writes a boot floppy at path: the FreeDOS floppy (or the image at
+    base) with the folder tree copied onto it, subfolders included."""
+    if base is None:
+        with gzip.open(BASE_IMAGE, "rb") as f:
+            image = f.read()
+    else:
+        with open(base, "rb") as f:
+            image = f.read()
+    with open(path, "wb") as f:
+        f.write(image)
+    if tree is not None and os.listdir(tree):
+        mtools("mcopy", "-s", "-o", "-i", path,
+               *[os.path.join(tree, n) for n in sorted(os.listdir(tree))],
+               "::")
+
+
+def read_floppy(path, into):
+    """Copies every file of the floppy at path into the folder into."""
+    os.makedirs(into, exist_ok=True)
+    mtools("mcopy", "-s", "-n", "-i", path, "::*", into)
+
+
+class Monitor:
+    """QEMU's human monitor on a unix socket: the screen read from the VGA
+    text buffer, keys typed."""
+
+    def __init__(self, path, timeout):
+        deadline = time.time() + timeout
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.05)
+        self.sock.settimeout(timeout)
+        self.command(None)
+
+    def command(self, line):
+        if line is not None:
+            self.sock.sendall(line.encode() + b"\n")
+        reply = b""
+        while not reply.endswith(b"(qemu) "):
+            data = self.sock.recv(4096)
+            if not data:
+                break
+            reply += data
+        return reply
+
+    def screen(self, work):
+        """The 25 lines of the text screen, trailing blanks dropped."""
+        path = os.path.join(work, "screen.bin")
+        self.command('pmemsave 0xb8000 4000 "%s"' % path)
+        with open(path, "rb") as f:
+            cells = f.read()
+        return [cells[row * 160:row * 160 + 160:2].decode("cp437").rstrip()
+                for row in range(25)]
+
+    def type_line(self, text):
+        names = {":": "shift-semicolon", "\\": "backslash", ".": "dot",
+                 " ": "spc", "/": "slash"}
+        for char in text.lower():
+            self.command("sendkey " + names.get(char, char))
+        self.command("sendkey ret")
+
+
+def boot(work, floppy, drive_b=None, timeout=120, read_only=False,
+         clock=None, steer=None):
+    """Boots the floppy and waits for QEMU to end; returns its exit status
+    (1 after QUIT.COM; None when it had to be killed). steer(monitor), when
+    given, runs beside the guest and may read the screen and type."""
+    drive = "file=%s,if=floppy,index=0,format=raw" % floppy
+    if read_only:
+        drive += ",readonly=on"
+    command = [QEMU, "-machine", "pc", "-accel", "tcg", "-m", "16",
+               "-bios", SEABIOS, "-drive", drive, "-boot", "a",
+               "-display", "none", "-no-reboot", "-nic", "none",
+               "-serial", "none", "-parallel", "none",
+               "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+    if drive_b is not None:
+        command += ["-drive", "file=%s,if=floppy,index=1,format=raw" % drive_b]
+    if clock is not None:
+        command += ["-rtc", "base=%s,clock=vm" % clock]
+    monitor_path = os.path.join(work, "monitor.sock")
+    command += ["-monitor", "unix:%s,server=on,wait=off" % monitor_path]
+    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        if steer is not None:
+            steer(Monitor(monitor_path, timeout))
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()

@@ -1,0 +1,688 @@
+#!/usr/bin/env python3
+"""K7TUNE.COM and K7CMOS.COM on a real DOS kernel and a real BIOS: FreeDOS
+(kernel 2040, FreeCOM 0.82pl3) booted from a floppy in qemu-system-i386 on
+SeaBIOS. DOSBox (tests/dos) emulates DOS at the level of its calls and has
+a CMOS of 64 registers that keeps 7 bits; here CMOS has 128 registers of 8
+bits, so bytes with bit 7 set and 40h-7Fh are seen to land.
+
+How it runs: every case of CASES gets a folder on the boot floppy with both
+programs, the test's own tables (cmos_model.py, for SeaBIOS's date 990623)
+and its files. One boot runs all cases from AUTOEXEC.BAT: each starts by
+putting its CMOS image in place (CMOSPUT, skipping the clock and 32h/37h,
+the century), runs its lines, catches each errorlevel into EL.TXT and ends
+by reading CMOS raw into CMOS.BIN (CMOSGET). QUIT ends QEMU; the floppy's
+files are then read back and checked here, whole: outputs byte for byte,
+errorlevels, CMOS on 0Eh-7Fh but 32h and 37h, the folder's file names.
+A second boot sweeps a break through every INT 21h call of /i, /m and /r
+(BREAKAT, its call counts from the first boot), and drive B: holds a full
+floppy in each boot (no free cluster in the first, one in the second).
+
+To add a case: a case(...) line below, with its runs (batch lines: {t}
+K7TUNE.COM and {c} K7CMOS.COM in the case's folder, {h} the helpers'
+folder; a line starting with one of the programs, LAUNCH or "BREAKAT ?"
+gets its errorlevel caught) and what it must leave (see case()). The helpers: those
+of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21, BREAKAT, SAVEF000, LAUNCH;
+the break helpers built to count only the program's calls, as FreeCOM makes
+calls of its own) and CMOSPUT, CMOSGET and QUIT of this folder.
+
+Usage: freedos_test.py DOS-BUILD-DIR [unittest arguments]. Exit code 77
+when QEMU, SeaBIOS or mtools are missing (never under CI).
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+import freedos
+from freedos import dos_lines
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "dos"))
+import dosbox  # noqa: E402
+import fat12  # noqa: E402
+from cmos_model import (FSBALL, FSB_HEADER, MEMALL, MEM_HEADER, OTHER, START,
+                        TEMPLATE, after_fsb, after_memory, change_lines,
+                        dump_table, in_force, preset_bytes, saved_dump,
+                        timing_word)
+
+SKIP = 77
+BUILD = None
+HELPERS = None
+VERSION = None
+
+
+def program_version(build):
+    with open(os.path.join(build, "generated", "version.h")) as f:
+        return re.search(r'#define K7TUNE_VERSION "([^"]+)"', f.read()).group(1)
+
+
+def texts():
+    """The programs' fixed texts, those of the DOSBox tests with this
+    board's version and table headers."""
+    global BANNER, USAGE, FSB_PROMPT, FSB_HINT, MEM_PROMPTS, CONFIRM, EXITING
+    global NO_SECTION, PICKING_FSB, PICKING_MEM, TITLE, K7CMOS_USAGE, SAME
+    global presets, MEM_PROMPT_LIST, OTHER_BOARD, CUT_DUMP
+    os.environ.update(K7TUNE_DOS_BUILD=BUILD, K7TUNE_DOS_HELPERS=HELPERS,
+                      K7TUNE_VERSION=VERSION)
+    import dosbox_test
+    import k7cmos_dosbox_test
+    BANNER = dosbox_test.BANNER.replace(b"920101", freedos.VERSION.encode())
+    USAGE = dosbox_test.USAGE
+    FSB_PROMPT = dosbox_test.FSB_PROMPT
+    FSB_HINT = dosbox_test.FSB_HINT
+    MEM_PROMPT_LIST = dosbox_test.MEM_PROMPTS
+    MEM_PROMPTS = b"".join(MEM_PROMPT_LIST)
+    CONFIRM = dosbox_test.CONFIRM
+    EXITING = dosbox_test.EXITING
+    NO_SECTION = dosbox_test.NO_SECTION
+    presets = dosbox_test.presets
+    PICKING_FSB = dos_lines("Picking: " + FSB_HEADER)
+    PICKING_MEM = dos_lines("Picking: " + MEM_HEADER)
+    TITLE = k7cmos_dosbox_test.TITLE
+    K7CMOS_USAGE = k7cmos_dosbox_test.USAGE
+    SAME = k7cmos_dosbox_test.SAME
+    OTHER_BOARD = k7cmos_dosbox_test.OTHER
+    CUT_DUMP = k7cmos_dosbox_test.CUT
+
+
+# ---- the cases ------------------------------------------------------------
+
+CASES = []
+IMAGES = {"START": START, "OTHER": OTHER}
+
+
+def case(name, runs, files=None, tables=True, cmos="START", out=None,
+         levels=None, after=None, names=(), check=None, boot=1,
+         exact_names=True):
+    """A case in folder name: its files (name: bytes) besides both programs
+    and (tables) the test's tables; CMOS set to the image of IMAGES named
+    cmos (None: left as the case before left it) before the runs. What it
+    must leave: out, file: bytes, or a function of the file's bytes giving
+    the bytes expected (for a dump, whose clock runs); levels, the
+    errorlevels in order; after, CMOS at the end (bytes, compared where
+    settled); names, the files expected besides those put there, the out
+    files, EL.TXT and CMOS.BIN (exact_names: no other); check(test,
+    folder), anything else; boot, the boot that runs it."""
+    CASES.append(dict(name=name, runs=runs, files=files or {}, tables=tables,
+                      cmos=cmos, out=out or {}, levels=levels, after=after,
+                      names=set(names), check=check, boot=boot,
+                      exact_names=exact_names))
+
+
+def parse_dump(text):
+    return dosbox.parse_dump(text)
+
+
+def with_clock(cmos, shown):
+    """cmos with the clock's registers and the century as shown holds them."""
+    if shown is None:
+        return cmos
+    return bytes(shown[i] if not freedos.settled(i) else cmos[i]
+                 for i in range(128))
+
+
+def dump_of(cmos, before=b""):
+    """The expected /d text (after before) on cmos, its clock as it ran."""
+    def expected(data):
+        return before + dump_table(with_clock(cmos, parse_dump(data[len(before):])))
+    return expected
+
+
+def saved_of(cmos):
+    def expected(data):
+        return saved_dump(with_clock(cmos, parse_dump(data[22:])))
+    return expected
+
+
+def fsb_run(marked, *tail):
+    return BANNER + PICKING_FSB + presets(marked) + FSB_PROMPT + b"".join(tail)
+
+
+def setting_cases():
+    [marked] = in_force(START)
+    case("USAGE", [r"{t} > OUT1.TXT", r"{t} /D > OUT2.TXT",
+                   r"{t} /dx > OUT3.TXT", r"{t} -d > OUT4.TXT"],
+         out={"OUT%d.TXT" % n: BANNER + USAGE for n in range(1, 5)},
+         levels=[0] * 4, after=START)
+    case("DUMP", [r"{t} /d > OUT1.TXT", r"{t}   /d more words > OUT2.TXT"],
+         out={f: dump_of(START, BANNER) for f in ("OUT1.TXT", "OUT2.TXT")},
+         levels=[0, 0], after=START)
+    # The image replaces a longer file, and is the segment as SAVEF000
+    # reads it straight from F000 in the same boot.
+    case("BIOS", [r"{t} /b > OUT.TXT", r"{h}\SAVEF000.COM"],
+         files={"BIOS.BIN": b"\x55" * 100000}, out={"OUT.TXT": BANNER},
+         levels=[0], names={"F000.BIN"}, check=firmware_is_the_segment)
+    case("BIOSDIR", ["mkdir BIOS.BIN", r"{t} /b > OUT.TXT"],
+         out={"OUT.TXT": BANNER + dos_lines(
+             "Could not write bios.bin: access denied")},
+         levels=[1], names={"BIOS.BIN"})
+    case("FSBNONE", [r"{t} /i < ANS.TXT > OUT.TXT"], files={"ANS.TXT": b"0\r\n"},
+         out={"OUT.TXT": fsb_run(marked, EXITING)}, levels=[0], after=START)
+    case("FSBBAD", [r"{t} /i < ANS.TXT > OUT.TXT"],
+         files={"ANS.TXT": b"x\r\n65537\r\n10\r\n4294967297\r\n\r\n  0\r\n"},
+         out={"OUT.TXT": fsb_run(marked, (FSB_HINT + FSB_PROMPT) * 4, EXITING)},
+         levels=[0], after=START)
+    case("FSBSET", [r"{t} /i < ANS.TXT > OUT.TXT"], files={"ANS.TXT": b"5\r\n\r\n"},
+         out={"OUT.TXT": fsb_run(marked, dos_lines("Seting FSB to 120MHz"),
+                                 CONFIRM)},
+         levels=[0], after=after_fsb(START, 5))
+    # Bit 7 of 70h and 72h: DOSBox drops it and reports the read-back;
+    # here it lands.
+    case("FSBBIT7", [r"{t} /i < ANS.TXT > OUT.TXT", r"{t} /d > DUMP.TXT"],
+         files={"ANS.TXT": b"9\r\n\r\n"},
+         out={"OUT.TXT": fsb_run(marked, dos_lines("Seting FSB to bit7"), CONFIRM),
+              "DUMP.TXT": dump_of(after_fsb(START, 9), BANNER)},
+         levels=[0, 0], after=after_fsb(START, 9))
+    case("SHIFT", [r"{h}\SHIFT.COM", r"{t} < ANS.TXT > OUT1.TXT",
+                   r"{h}\NOSHIFT.COM", r"{t} > OUT2.TXT"],
+         files={"ANS.TXT": b"0\r\n"},
+         out={"OUT1.TXT": fsb_run(marked, EXITING), "OUT2.TXT": BANNER + USAGE},
+         levels=[0, 0], after=START)
+    case("RENAMED", ["cd \\", r"{p} /i < A:\RENAMED\ANS.TXT > A:\RENAMED\OUT.TXT",
+                     r"cd \RENAMED"],
+         files={"ANS.TXT": b"0\r\n", "K7.COM": "K7TUNE.COM"},
+         out={"OUT.TXT": fsb_run(marked, EXITING)}, levels=[0], after=START)
+    case("MISSING", [r"{t} /i < ANS.TXT > OUT1.TXT", r"{t} /m < ANS.TXT > OUT2.TXT"],
+         files={"ANS.TXT": b"0\r\n"}, tables=False,
+         out={"OUT1.TXT": BANNER + dos_lines("fsball.txt is missing!"),
+              "OUT2.TXT": BANNER + dos_lines("memall.txt is missing!")},
+         levels=[1, 1], after=START)
+    case("NOSECT", [r"{t} /i < ANS.TXT > OUT1.TXT", r"{t} /m < ANS.TXT > OUT2.TXT"],
+         files={"ANS.TXT": b"0\r\n",
+                "FSBALL.TXT": b"[030214] some board\r\n" + b"a 0 0\r\n" * 9,
+                "MEMALL.TXT": b"[030214] some board\r\nxxAAxBBxCCxxxxDD\r\n"},
+         tables=False,
+         out={"OUT1.TXT": BANNER + NO_SECTION, "OUT2.TXT": BANNER + NO_SECTION},
+         levels=[1, 1], after=START)
+    # CAS latency 2.5 sets bit 7 of 58h: DOSBox reports the read-back.
+    mem_set = {"A": "3", "B": "5", "C": "2.5", "D": "1"}
+    case("MEMSET", [r"{t} /m < ANS.TXT > OUT.TXT"],
+         files={"ANS.TXT": b"3\r\n5\r\n2.5\r\n1\r\n\r\n"},
+         out={"OUT.TXT": BANNER + PICKING_MEM + MEM_PROMPTS + CONFIRM},
+         levels=[0], after=after_memory(START, mem_set))
+    case("MEMEND", [r"{t} /m < ANS.TXT > OUT.TXT"], files={"ANS.TXT": b"3\r\n"},
+         out={"OUT.TXT": BANNER + PICKING_MEM + b"".join(MEM_PROMPT_LIST[:2]) +
+              EXITING},
+         levels=[0], after=START)
+    # Breaks raised by BREAK21 inside the program's next INT 21h call of a
+    # kind: the console read, the version query (output still held), the
+    # first and the second write of the firmware image.
+    case("BRKREAD", [r"{h}\BREAK21.COM 3F00", r"{t} /i < ANS.TXT > OUT.TXT"],
+         files={"ANS.TXT": b"3\r\n"}, out={"OUT.TXT": fsb_run(marked)},
+         levels=[255], after=START)
+    case("BRKHELD", [r"{h}\BREAK21.COM 3000", r"{t} /d > OUT.TXT"],
+         out={"OUT.TXT": BANNER}, levels=[255], after=START)
+    for name, arm in (("BRKBIOS", "4006"), ("BRKHALF", "40061")):
+        case(name, [r"{h}\BREAK21.COM " + arm, r"{t} /b > OUT.TXT"],
+             files={"BIOS.BIN": b"old image\r\n"}, out={"OUT.TXT": BANNER},
+             levels=[255], check=old_image_kept)
+    case("RENAME", [r"{h}\FAIL21.COM 5600", r"{t} /b > OUT.TXT"],
+         files={"BIOS.BIN": b"old image\r\n"}, levels=[1], exact_names=False,
+         check=image_kept_under_temporary_name)
+
+
+def limit_cases():
+    """Both programs in a memory block smaller than their segment (LAUNCH:
+    its errorlevel is 99 when DOS's arena is broken afterwards) and with an
+    environment without a path."""
+    for program, args, whole in (("T", "/d", dump_of(START, BANNER)),
+                                 ("C", "", lambda data: TITLE + K7CMOS_USAGE)):
+        p = "{t}" if program == "T" else "{c}"
+        for paras in ("0800", "0FFF", "1000"):
+            name = "MEM%s%s" % (program, paras)
+            ok = paras == "1000"
+            case(name, [r"{h}\LAUNCH.COM %s - A:\%s\ERR.TXT %s %s > OUT.TXT"
+                        % (paras, name, p, args)],
+                 out={"ERR.TXT": b"" if ok else dos_lines("Not enough memory"),
+                      "OUT.TXT": whole if ok else b""},
+                 levels=[0 if ok else 1], after=START)
+    for kind in ("U", "0"):
+        case("ENVT" + kind, [r"{h}\LAUNCH.COM 0000 %s - {t} /i < ANS.TXT > OUT.TXT"
+                             % kind], files={"ANS.TXT": b"0\r\n"},
+             out={"OUT.TXT": fsb_run(in_force(START)[0], EXITING)}, levels=[0],
+             after=START)
+        case("ENVC" + kind, [r"{h}\LAUNCH.COM 0000 %s - {c} /t > OUT.TXT" % kind],
+             out={"OUT.TXT": table_check(START)}, levels=[0], after=START)
+
+
+def k7cmos_cases():
+    """Save, compare and restore over the whole of 0Eh-7Fh: START saved,
+    OTHER (every byte changed) put in, compared, restored from the file
+    (0Eh/0Fh never written: they stay OTHER's), compared again."""
+    restored = bytes(OTHER[i] if i in (0x0E, 0x0F) else START[i]
+                     for i in range(128))
+    listing = change_lines(OTHER, START, [i for i in range(0x10, 0x80)
+                                          if i != 0x32])
+    count = len(listing) - 1
+    case("ROUND", [r"{c} /s SAVE.TXT > S.TXT", r"{h}\CMOSPUT.COM A:\IMAGES\OTHER.BIN",
+                   r"{c} /s NEW.TXT > S2.TXT", r"{c} /c SAVE.TXT > C1.TXT",
+                   r"{c} /r SAVE.TXT < Y.TXT > R.TXT", r"{c} /c SAVE.TXT > C2.TXT",
+                   r"{c} /c SAVE.TXT NEW.TXT > C3.TXT",
+                   r"{c} /c NEW.TXT NEW.TXT > C4.TXT",
+                   r"{c} /s A:\ROUND\SUB\SAVE.TXT > SUB.TXT",
+                   r"{t} /d > D.TXT"],
+         files={"Y.TXT": b"y\r\n", "SUB": {}},
+         out={"S.TXT": TITLE + dos_lines("Saved 128 bytes of CMOS to SAVE.TXT."),
+              "SAVE.TXT": saved_of(START), "NEW.TXT": saved_of(OTHER),
+              "S2.TXT": TITLE + dos_lines("Saved 128 bytes of CMOS to NEW.TXT."),
+              "C1.TXT": TITLE + dos_lines(*change_lines(START, OTHER,
+                                                        range(0x0E, 0x80))),
+              "R.TXT": TITLE + dos_lines(*listing) + b"Write these %d bytes? "
+              b"(y/n): " % count + dos_lines(
+                  "Restored %d bytes; CMOS now matches SAVE.TXT." % count),
+              "C2.TXT": TITLE + dos_lines(*change_lines(START, restored,
+                                                        range(0x0E, 0x80))),
+              "C3.TXT": TITLE + dos_lines(*change_lines(START, OTHER,
+                                                        range(0x0E, 0x80))),
+              "C4.TXT": TITLE + SAME,
+              "SUB.TXT": TITLE + dos_lines(
+                  r"Saved 128 bytes of CMOS to A:\ROUND\SUB\SAVE.TXT."),
+              "D.TXT": dump_of(restored, BANNER)},
+         levels=[0, 0, 1, 0, 1, 1, 0, 0, 0], after=restored,
+         check=lambda test, folder: test.assertEqual(
+             os.listdir(os.path.join(folder, "SUB")), ["SAVE.TXT"]))
+    case("REFUSED", [r"{c} /c SAVE.TXT NONE.TXT > C5.TXT", r"{c} /c CUT.TXT > C6.TXT",
+                     r"{c} /r OTHER.TXT < Y.TXT > V.TXT", r"{c} > U0.TXT",
+                     r"{c} /x > U1.TXT"],
+         files={"Y.TXT": b"y\r\n", "SAVE.TXT": saved_dump(START),
+                "OTHER.TXT": OTHER_BOARD, "CUT.TXT": CUT_DUMP},
+         out={"C5.TXT": TITLE + dos_lines("NONE.TXT: file not found"),
+              "C6.TXT": TITLE + dos_lines("CUT.TXT: bad cell 07 in row 70"),
+              "V.TXT": TITLE + dos_lines(
+                  "Bios versions differ: 020517 in OTHER.TXT, %s on the board"
+                  % freedos.VERSION, "Nothing written."),
+              "U0.TXT": TITLE + K7CMOS_USAGE, "U1.TXT": TITLE + K7CMOS_USAGE},
+         levels=[2, 2, 1, 0, 1], after=START)
+    case("KEEP", [r"{h}\FAIL21.COM 5600", r"{c} /s A:\KEEP\KP\KEEP.TXT > KP.TXT"],
+         files={"KP": {"KEEP.TXT": b"old dump\r\n"}}, levels=[1], after=START,
+         names={"KP.TXT"}, check=dump_kept_under_temporary_name)
+    # /t on START, K7TUNE /i and /m, then /t again: the bytes the first /t
+    # showed for preset 3 and the answers are the bytes now.
+    changed = after_memory(after_fsb(START, 5),
+                           {"A": "4", "B": "5", "C": "3", "D": "3"})
+    case("TABLES", [r"{c} /t > T0.TXT", r"{t} /i < IA.TXT > I.TXT",
+                    r"{t} /m < MA.TXT > M.TXT", r"{c} /t > T1.TXT"],
+         files={"IA.TXT": b"5\r\n\r\n",
+                "MA.TXT": b"4\r\n5\r\n3\r\n3\r\n\r\n"},
+         names={"I.TXT", "M.TXT"},
+         out={"T0.TXT": table_check(START), "T1.TXT": table_check(changed)},
+         levels=[0, 0, 0, 0], after=changed)
+    case("TABLELF", [r"{c} /t > T.TXT"], tables=False,
+         files={"FSBALL.TXT": FSBALL.replace(b"\r\n", b"\n"), "MEMALL.TXT": MEMALL},
+         out={"T.TXT": table_check(START, fsb=False)}, levels=[2], after=START)
+
+
+def table_check(cmos, fsb=True):
+    """What K7CMOS /t shows for the test's tables on cmos."""
+    [marked] = in_force(cmos) or [0]
+    lines = ["fsball.txt"]
+    if fsb:
+        lines.append("Picking: " + FSB_HEADER)
+        names = ["100MHz", "105MHz", "110MHz", "115MHz", "120MHz", "124MHz",
+                 "133MHz", "140MHz", "bit7"]
+        for n, name in enumerate(names, 1):
+            new = preset_bytes(cmos, n)
+            lines.append("%d. %-8s %s%s" % (n, name, " ".join(
+                "%02X:%02X->%02X" % (i, cmos[i], new[i]) for i in sorted(new)),
+                " <-" if n == marked else ""))
+    else:
+        lines.append("LF line ends: convert to CR LF (unix2dos)")
+    word = cmos[0x57] << 8 | cmos[0x58]
+    lines += ["memall.txt", "Picking: " + MEM_HEADER, "Template: " + TEMPLATE,
+              "57 58 now: %04X" % word]
+    for letter, answers in (("A", "234"), ("B", "4567"), ("C", ["0", "2", "2.5", "3"]),
+                            ("D", "0123")):
+        row = "".join(c if c == letter else "." for c in TEMPLATE)
+        lines.append("%s %s %s" % (letter, row, " ".join(
+            "%s:%04X" % (a, timing_word(cmos, {letter: a})) for a in answers)))
+    title = TITLE + dos_lines("Bios version: " + freedos.VERSION)
+    return title + dos_lines(*lines)
+
+
+# A break inside every INT 21h call of a change in turn (BREAKAT), for /i,
+# /m and /r: DOS raises a break only from inside an INT 21h call, so these
+# are all the points where one can reach the program. Each run must end with
+# 255 and leave CMOS as it was or wholly changed, and old up to some call,
+# new from there on. The first boot counts the calls of a whole run; the
+# second raises the break in each one but the first (which sets the
+# program's own break handler: a break there meets the shell's).
+# Each change: program, mode, answers, the CMOS it starts from, extra files.
+CHANGES = {
+    "FSB": ("{t}", "/i", b"5\r\n\r\n", START, {}),
+    "MEM": ("{t}", "/m", b"4\r\n7\r\n3\r\n3\r\n\r\n", START, {}),
+    "RST": ("{c}", "/r SAVE.TXT", b"y\r\n", OTHER, {"SAVE.TXT": saved_dump(START)}),
+}
+
+
+def change_after(name):
+    """CMOS once the change is made, and the output of the whole run."""
+    [marked] = in_force(START)
+    if name == "FSB":
+        return after_fsb(START, 5), fsb_run(
+            marked, dos_lines("Seting FSB to 120MHz"), CONFIRM)
+    if name == "MEM":
+        return (after_memory(START, {"A": "4", "B": "7", "C": "3", "D": "3"}),
+                BANNER + PICKING_MEM + MEM_PROMPTS + CONFIRM)
+    restored = bytes(OTHER[i] if i in (0x0E, 0x0F) else START[i]
+                     for i in range(128))
+    listing = change_lines(OTHER, START, [i for i in range(0x10, 0x80)
+                                          if i != 0x32])
+    count = len(listing) - 1
+    return restored, (TITLE + dos_lines(*listing) + b"Write these %d bytes? "
+                      b"(y/n): " % count + dos_lines(
+                          "Restored %d bytes; CMOS now matches SAVE.TXT." % count))
+
+
+def sweep_runs(name, calls):
+    program, mode, _, _, _ = CHANGES[name]
+    runs = []
+    for n in calls:
+        runs += [r"{h}\CMOSPUT.COM A:\IMAGES\%s.BIN" % IMAGE_NAMES[name],
+                 r"{h}\BREAKAT.COM %d" % n,
+                 r"%s %s < ANS.TXT > O%d.TXT" % (program, mode, n),
+                 r"{h}\BREAKAT.COM ?",
+                 r"{h}\CMOSGET.COM C%d.BIN" % n]
+    return runs
+
+
+IMAGE_NAMES = {"FSB": "START", "MEM": "START", "RST": "OTHER"}
+whole_calls = {}
+
+
+def whole_cases():
+    for name, (_, _, answers, _, files) in CHANGES.items():
+        new, whole = change_after(name)
+        case("W" + name, sweep_runs(name, [0]), cmos=IMAGE_NAMES[name],
+             files=dict(files, **{"ANS.TXT": answers}),
+             out={"O0.TXT": whole}, names={"C0.BIN"}, after=new)
+
+
+def sweep_cases():
+    for name, (_, _, answers, _, files) in CHANGES.items():
+        levels = read(os.path.join(results[1][1], "W" + name), "EL.TXT").split()
+        calls = int(levels[1]) if len(levels) == 2 and levels[0] == b"0" else 0
+        whole_calls[name] = calls
+        numbers = range(2, calls + 1)
+        case("S" + name, sweep_runs(name, numbers), cmos=IMAGE_NAMES[name],
+             files=dict(files, **{"ANS.TXT": answers}), boot=2,
+             out={}, names={"O%d.TXT" % n for n in numbers} |
+             {"C%d.BIN" % n for n in numbers}, check=swept(name, numbers))
+
+
+def swept(name, numbers):
+    def check(test, folder):
+        old = CHANGES[name][3]
+        new, whole = change_after(name)
+        levels = [int(n) for n in read(folder, "EL.TXT").split()]
+        test.assertGreater(whole_calls[name], 2, "the whole run's calls")
+        test.assertEqual(len(levels), 2 * len(numbers))
+        states = []
+        for k, n in enumerate(numbers):
+            exit_code, counted = levels[2 * k:2 * k + 2]
+            test.assertEqual(exit_code, 255, n)
+            test.assertGreaterEqual(counted, n, "the break was not raised")
+            # Output held when the break came is written; a write the
+            # break cut is not made twice.
+            text = read(folder, "O%d.TXT" % n)
+            test.assertEqual(text, whole[:len(text)], n)
+            cmos = read(folder, "C%d.BIN" % n)
+            state = [s for s, image in (("old", old), ("new", new))
+                     if all(cmos[i] == image[i] for i in range(128)
+                            if freedos.settled(i))]
+            test.assertTrue(state, "break in call %d: %s" % (n, " ".join(
+                "%02X=%02X" % (i, cmos[i]) for i in range(128)
+                if freedos.settled(i) and cmos[i] != old[i])))
+            states.append(state[0])
+        test.assertIn("new", states)
+        first_new = states.index("new")
+        test.assertGreater(first_new, 0)
+        test.assertEqual(states, ["old"] * first_new +
+                         ["new"] * (len(states) - first_new))
+    return check
+
+
+# Drive B: holds a full floppy: no free cluster in the first boot, one in
+# the second. The runs' lines come back on A:; B:'s files are read from its
+# image afterwards. With one free cluster /s and /b fail and take their
+# files away again, before /d > fills that cluster.
+def full_cases():
+    for boot, free in ((1, 0), (2, 1)):
+        name = "FULL%d" % free
+        case(name, [r"{c} /s B:\SAVE.TXT > S.TXT", "b:", r"{t} /b > A:\%s\B.TXT" % name,
+                    "a:", r"{h}\LAUNCH.COM 0000 - A:\%s\ERR.TXT {t} /d > B:\DUMP.TXT"
+                    % name, r"{t} /d > WHOLE.TXT"], boot=boot,
+             out={"S.TXT": TITLE + dos_lines(
+                      "Could not write B:\\SAVE.TXT: disk full"),
+                  "B.TXT": BANNER + dos_lines("Could not write bios.bin: disk full"),
+                  "ERR.TXT": dos_lines("k7tune: standard output: disk full"),
+                  "WHOLE.TXT": dump_of(START, BANNER)},
+             levels=[1, 1, 1, 0], after=START, check=full_floppy(free))
+
+
+def full_floppy(free):
+    def check(test, folder):
+        files = fat12.files(os.path.join(root, "boot%d" % (free + 1), "B.IMG"))
+        whole = read(folder, "WHOLE.TXT")
+        cut = files.pop("DUMP.TXT")
+        test.assertEqual(files, {"FULL.BIN": FULL_FILE})
+        # The one free cluster takes the first 512 bytes of the dump.
+        test.assertEqual(without_clock(cut), without_clock(whole)[:512 * free])
+    return check
+
+
+FULL_FILE = b"\xF6" * 2048
+
+
+def without_clock(dump):
+    return re.sub(rb"(\r\n00 - )((?:[0-9A-F]{2} ){14})",
+                  lambda m: m.group(1) + b".. " * 14, dump)
+
+
+# ---- checks beyond the outputs -------------------------------------------
+
+def read(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
+def firmware_is_the_segment(test, folder):
+    image = read(folder, "BIOS.BIN")
+    test.assertEqual(len(image), 65536)
+    test.assertEqual(image[0xFFF5:0xFFFD], freedos.BIOS_DATE)
+    test.assertEqual(image, read(folder, "F000.BIN"))
+
+
+def old_image_kept(test, folder):
+    test.assertEqual(read(folder, "BIOS.BIN"), b"old image\r\n")
+
+
+def temporary_file(test, folder, known):
+    names = set(os.listdir(folder)) - known
+    test.assertEqual(len(names), 1, names)
+    return names.pop()
+
+
+def image_kept_under_temporary_name(test, folder):
+    # bios.bin is deleted, then the rename fails: the new image stays under
+    # its temporary name, and the line gives that name.
+    kept = temporary_file(test, folder, {
+        "BIOS.BIN", "EL.TXT", "CMOS.BIN", "FSBALL.TXT", "MEMALL.TXT",
+        "K7TUNE.COM", "K7CMOS.COM", "OUT.TXT", "RUN.BAT"})
+    test.assertNotIn("BIOS.BIN", os.listdir(folder))
+    test.assertEqual(read(folder, "OUT.TXT"), BANNER + dos_lines(
+        "Could not write bios.bin: access denied; the image is saved as .\\"
+        + kept))
+    image = read(folder, kept)
+    test.assertEqual(len(image), 65536)
+    test.assertEqual(image[0xFFF5:0xFFFD], freedos.BIOS_DATE)
+
+
+def dump_kept_under_temporary_name(test, folder):
+    kept = temporary_file(test, os.path.join(folder, "KP"), set())
+    test.assertEqual(read(folder, "KP.TXT"), TITLE + dos_lines(
+        "Could not write A:\\KEEP\\KP\\KEEP.TXT: access denied; the dump is"
+        " saved as A:\\KEEP\\KP\\" + kept))
+    saved = read(os.path.join(folder, "KP"), kept)
+    test.assertEqual(saved, saved_of(START)(saved))
+
+
+# ---- the boots ------------------------------------------------------------
+
+root = None
+results = {}  # boot number: the folder its floppy was read back into
+
+
+def put_files(folder, files):
+    os.makedirs(folder, exist_ok=True)
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        if isinstance(data, dict):
+            put_files(path, data)
+        elif isinstance(data, str):
+            shutil.copy(os.path.join(BUILD, data), path)
+        else:
+            with open(path, "wb") as f:
+                f.write(data)
+
+
+def errorlevel_line(name):
+    return r"echo %%ERRORLEVEL%% >> A:\%s\EL.TXT" % name
+
+
+# The runs whose errorlevel is caught: the programs, LAUNCH's (the program
+# it started, or its own) and BREAKAT's count of calls.
+CAUGHT = ("{t}", "{c}", "{p}", r"{h}\LAUNCH", r"{h}\BREAKAT.COM ?")
+
+
+def case_lines(c):
+    name = c["name"]
+    folder = "A:\\" + name
+    lines = ["cd \\" + name]
+    if c["cmos"]:
+        lines.append(r"A:\HELPERS\CMOSPUT.COM A:\IMAGES\%s.BIN" % c["cmos"])
+    for run in c["runs"]:
+        lines.append(run.format(t=folder + r"\K7TUNE.COM", c=folder + r"\K7CMOS.COM",
+                                p=folder + r"\K7.COM", h=r"A:\HELPERS"))
+        if run.startswith(CAUGHT):
+            lines.append(errorlevel_line(name))
+    lines += [r"A:\HELPERS\CMOSGET.COM %s\CMOS.BIN" % folder, "cd \\"]
+    return lines
+
+
+def lay_out(tree, cases):
+    shutil.copytree(HELPERS, os.path.join(tree, "HELPERS"))
+    put_files(os.path.join(tree, "IMAGES"),
+              {name + ".BIN": data for name, data in IMAGES.items()})
+    lines = ["ECHO OFF"]
+    for c in cases:
+        files = {"K7TUNE.COM": "K7TUNE.COM", "K7CMOS.COM": "K7CMOS.COM"}
+        if c["tables"]:
+            files.update({"FSBALL.TXT": FSBALL, "MEMALL.TXT": MEMALL})
+        files.update(c["files"])
+        # Each case's lines in a batch of its own, in its folder.
+        files["RUN.BAT"] = dos_lines(*case_lines(c))
+        put_files(os.path.join(tree, c["name"]), files)
+        lines.append(r"call A:\%s\RUN.BAT" % c["name"])
+    lines.append(r"A:\HELPERS\QUIT.COM")
+    with open(os.path.join(tree, "AUTOEXEC.BAT"), "wb") as f:
+        f.write(dos_lines(*lines))
+
+
+def run_boot(number, cases):
+    """Boot number runs the cases, with a full floppy in B: (no free
+    cluster in boot 1, one in boot 2)."""
+    work = os.path.join(root, "boot%d" % number)
+    tree = os.path.join(work, "tree")
+    os.makedirs(tree)
+    lay_out(tree, cases)
+    floppy = os.path.join(work, "A.IMG")
+    freedos.make_floppy(floppy, tree)
+    drive_b = os.path.join(work, "B.IMG")
+    fat12.make(drive_b, files={"FULL.BIN": FULL_FILE}, free=number - 1)
+    status = freedos.boot(work, floppy, drive_b=drive_b, timeout=240)
+    back = os.path.join(work, "back")
+    freedos.read_floppy(floppy, back)
+    results[number] = (status, back)
+
+
+def setUpModule():
+    global root
+    root = tempfile.mkdtemp(prefix="k7fdos")
+    texts()
+    setting_cases()
+    limit_cases()
+    k7cmos_cases()
+    whole_cases()
+    full_cases()
+    run_boot(1, [c for c in CASES if c["boot"] == 1])
+    sweep_cases()
+    run_boot(2, [c for c in CASES if c["boot"] == 2])
+
+
+def tearDownModule():
+    if root and not os.environ.get("K7TUNE_KEEP"):
+        shutil.rmtree(root)
+    elif root:
+        print("FreeDOS test: files kept in " + root)
+
+
+class FreeDosCases(unittest.TestCase):
+    def test_boot_ended_through_quit(self):
+        for number, (status, _) in results.items():
+            self.assertEqual(status, 1, "boot %d" % number)
+
+    def test_cases(self):
+        for c in CASES:
+            with self.subTest(c["name"]):
+                self.check_case(c)
+
+    def check_case(self, c):
+        _, back = results[c["boot"]]
+        folder = os.path.join(back, c["name"])
+        self.assertTrue(os.path.isdir(folder), "the case did not run")
+        for name, expected in c["out"].items():
+            data = read(folder, name)
+            if callable(expected):
+                expected = expected(data)
+            self.assertEqual(data, expected, name)
+        levels_path = os.path.join(folder, "EL.TXT")
+        levels = []
+        if os.path.exists(levels_path):
+            levels = [int(n) for n in read(folder, "EL.TXT").split()]
+        if c["levels"] is not None:
+            self.assertEqual(levels, c["levels"], "errorlevels")
+        if c["after"] is not None:
+            cmos = read(folder, "CMOS.BIN")
+            self.assertEqual(
+                " ".join("%02X=%02X" % (i, cmos[i]) for i in range(128)
+                         if freedos.settled(i) and cmos[i] != c["after"][i]),
+                "", "CMOS bytes other than expected")
+        expected = ({"K7TUNE.COM", "K7CMOS.COM", "RUN.BAT", "EL.TXT", "CMOS.BIN"} |
+                    set(c["files"]) | set(c["out"]) | c["names"])
+        if c["tables"]:
+            expected |= {"FSBALL.TXT", "MEMALL.TXT"}
+        if c["exact_names"]:
+            self.assertEqual(set(os.listdir(folder)), expected, "files")
+        if c["check"] is not None:
+            c["check"](self, folder)
+
+
+def main():
+    global BUILD, HELPERS, VERSION
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    HELPERS = os.path.join(BUILD, "freedos-helpers")
+    VERSION = program_version(BUILD)
+    missing = freedos.missing_tools()
+    if missing:
+        under_ci = bool(os.environ.get("CI"))
+        print("FreeDOS test: %s: missing %s" % (
+            "FAILED (CI installs them)" if under_ci else "SKIPPED",
+            ", ".join(missing)))
+        sys.exit(1 if under_ci else SKIP)
+    unittest.main()
+
+
+if __name__ == "__main__":
+    main()
