@@ -126,6 +126,8 @@ hook:   cmp     ax, kArm
 
 trigger dw      0
 armed   db      0
+%ifdef PROGRAM_CALLS_ONLY
 started db      0
+%endif
 old     dd      0
 resident_end:
