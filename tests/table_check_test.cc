@@ -15,14 +15,17 @@ namespace {
 
 const char kMissing[] = "(missing)";
 
-std::string Crlf(const std::string& lines) {
+// The lines with each LF replaced by the line end given.
+std::string Ended(const std::string& lines, const std::string& end) {
   std::string s;
   for (char c : lines) {
-    if (c == '\n') s += '\r';
-    s += c;
+    if (c == '\n') s += end;
+    else s += c;
   }
   return s;
 }
+
+std::string Crlf(const std::string& lines) { return Ended(lines, "\r\n"); }
 
 // Board bytes 70-72 are 06 01 80, 57 58 are 4A 31 (StartCmos).
 const std::string kGoodFsb = Crlf(
@@ -165,9 +168,9 @@ const CheckCase kCases[] = {
      Crlf("fsball.txt\n"
           "Picking: [020517] test board\n"
           "1. P0       70:06->00 71:01->01 72:80->80\n"
-          "line 3: pattern \"xxxxx01\" not 8 of 0 1 x\n"
+          "line 3: 0x70 pattern \"xxxxx01\" not 8 of 0 1 x\n"
           "2. P1       70:06->02 71:01->01 72:80->80\n"
-          "line 4: pattern \"X0000000\" not 8 of 0 1 x\n"
+          "line 4: 0x72 pattern \"X0000000\" not 8 of 0 1 x\n"
           "3. P2       70:06->02 71:01->01 72:80->80\n"
           "4. P3       70:06->03 71:01->01 72:80->80\n"
           "5. P4       70:06->04 71:01->01 72:80->80\n"
@@ -196,14 +199,14 @@ const CheckCase kCases[] = {
           "Picking: [020517] test board\n"
           "1. P0       70:06->00 71:01->01 72:80->80\n"
           "line 3: empty word (two blanks)\n"
-          "line 3: pattern \"\" not 8 of 0 1 x\n"
+          "line 3: 0x70 pattern \"\" not 8 of 0 1 x\n"
           "2. P1       70:06->06 71:01->01 72:80->80 <-\n"
           "line 4: name cut to 8\n"
           "3. LongName 70:06->02 71:01->01 72:80->80\n"
           "line 5: empty word (two blanks)\n"
           "4. P3       70:06->03 71:01->01 72:80->80\n"
           "line 6: empty word (two blanks)\n"
-          "line 6: pattern \"P4\" not 8 of 0 1 x\n"
+          "line 6: 0x70 pattern \"P4\" not 8 of 0 1 x\n"
           "5.          70:06->06 71:01->04 72:80->80\n"
           "6. P5       70:06->05 71:01->01 72:80->80\n"
           "7. P6       70:06->06 71:01->01 72:80->80 <-\n"
@@ -218,8 +221,8 @@ const CheckCase kCases[] = {
      Crlf("fsball.txt\n"
           "Picking: ; boards of 020517 and later\n"
           "line 2: the version again, as on line 1\n"
-          "line 2: pattern \"test\" not 8 of 0 1 x\n"
-          "line 2: pattern \"board\" not 8 of 0 1 x\n"
+          "line 2: 0x70 pattern \"test\" not 8 of 0 1 x\n"
+          "line 2: 0x71 pattern \"board\" not 8 of 0 1 x\n"
           "1. [020517] 70:06->06 71:01->01 72:80->80 <-\n"
           "2. P0       70:06->00 71:01->01 72:80->80\n"
           "3. P1       70:06->01 71:01->01 72:80->80\n"
@@ -287,6 +290,67 @@ const CheckCase kCases[] = {
           "C ..CC............ 0:4A31 2:5A31 2.5:6A31 3:7A31\n"
           "line 2: C overlaps a field\n"
           "D ........DD...... 0:4A31 1:4A71 2:4AB1 3:4AF1\n"),
+     1},
+    // What "sed 's/$/\r/'" makes of a table with CR LF: each line is read
+    // as the line and an empty one, named once; the numbers are an
+    // editor's, and each empty pattern is told apart by its byte.
+    {"cr_cr_lf", kStamp,
+     Ended("; presets\n"
+           "[020517] test board\n"
+           "P0 xxxxx000 xxxxxxxx\n"
+           "P1 xxxxx001 xxxxxxxx\n"
+           "P2 xxxxx010 xxxxxxxx\n"
+           "P3 xxxxx011 xxxxxxxx\n"
+           "P4 xxxxx100 xxxxxxxx\n",
+           "\r\r\n"),
+     kGoodMem,
+     Crlf("fsball.txt\n"
+          "line 1: CR CR LF line ends: each line is read as two\n"
+          "Picking: [020517] test board\n"
+          "line 2: 0x70 pattern \"\" not 8 of 0 1 x\n"
+          "line 2: 0x71 pattern \"\" not 8 of 0 1 x\n"
+          "1.          70:06->06 71:01->01 72:80->80 <-\n"
+          "2. P0       70:06->00 71:01->01 72:80->80\n"
+          "line 3: 0x70 pattern \"\" not 8 of 0 1 x\n"
+          "line 3: 0x71 pattern \"\" not 8 of 0 1 x\n"
+          "3.          70:06->06 71:01->01 72:80->80 <-\n"
+          "4. P1       70:06->01 71:01->01 72:80->80\n"
+          "line 4: 0x70 pattern \"\" not 8 of 0 1 x\n"
+          "line 4: 0x71 pattern \"\" not 8 of 0 1 x\n"
+          "5.          70:06->06 71:01->01 72:80->80 <-\n"
+          "6. P2       70:06->02 71:01->01 72:80->80\n"
+          "line 5: 0x70 pattern \"\" not 8 of 0 1 x\n"
+          "line 5: 0x71 pattern \"\" not 8 of 0 1 x\n"
+          "7.          70:06->06 71:01->01 72:80->80 <-\n"
+          "8. P3       70:06->03 71:01->01 72:80->80\n"
+          "line 6: 0x70 pattern \"\" not 8 of 0 1 x\n"
+          "line 6: 0x71 pattern \"\" not 8 of 0 1 x\n"
+          "9.          70:06->06 71:01->01 72:80->80 <-\n"
+          "line 3: same bytes as line 2\n"
+          "line 4: same bytes as line 2\n"
+          "line 5: same bytes as line 2\n"
+          "line 6: same bytes as line 2\n") +
+         kGoodMemReport,
+     1},
+    // Lone CRs end lines for an editor as for k7tune: the same numbers.
+    {"lone_cr", kStamp,
+     Ended("; presets\n"
+           "[020517] test board\n"
+           "P0 xxxxx00 xxxxxxxx\n"
+           "P1 xxxxx001 xxxxxxxx xxxxxxxx\n"
+           "P2 xxxxx010 xxxxxxxx\n"
+           "P3 xxxxx011 xxxxxxxx\n"
+           "P4 xxxxx100 xxxxxxxx\n"
+           "P5 xxxxx101 xxxxxxxx\n"
+           "P6 xxxxx110 xxxxxxxx\n"
+           "P7 xxxxx111 xxxxxxxx\n"
+           "Top 1xxxxxxx 00000000 0xxxxxxx\n",
+           "\r"),
+     kGoodMem,
+     Crlf("fsball.txt\n"
+          "Picking: [020517] test board\n"
+          "line 3: 0x70 pattern \"xxxxx00\" not 8 of 0 1 x\n") +
+         kGoodFsbReport.substr(kGoodFsbReport.find("1. P0")) + kGoodMemReport,
      1},
     {"single_letter", kStamp, kGoodFsb,
      Crlf("[020517] t\nxxAxxBBxCCxxxxDD\n"),

@@ -6,6 +6,7 @@ void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity) {
   source.capacity = capacity;
   source.ended = false;
   source.lfMayFollow = false;
+  source.lfSkipped = false;
   source.position = 0;
   source.filled = 0;
 }
@@ -36,6 +37,7 @@ int PeekByte(ByteSource& source) {
       source.lfMayFollow = false;
       if (source.block[source.position] == kLf) {
         ++source.position;
+        source.lfSkipped = true;
         continue;
       }
     }
@@ -73,6 +75,7 @@ bool TakeLine(ByteSource& source, char* to, int room, int& copied) {
     if (toCr < count) {  // at the CR
       ++source.position;
       source.lfMayFollow = true;
+      source.lfSkipped = false;
       return true;
     }
   }

@@ -17,6 +17,7 @@ struct ByteSource {
   OsFile file;
   bool ended;             // a Ctrl-Z, the physical end or a read error met
   bool lfMayFollow;       // a CR was just taken: a following LF is skipped
+  bool lfSkipped;         // the last CR taken had an LF after it
   int position;
   int filled;  // bytes of the block before the end of the data
   int capacity;

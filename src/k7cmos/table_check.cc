@@ -17,6 +17,8 @@ namespace {
 
 int status;        // the exit code so far
 Word headerLine;   // where the section starts
+bool crCrLfNamed;    // the table's CR CR LF line ends told already
+bool lastEndLoneCr;  // the line before ended in a CR without an LF
 Text copy, word;
 
 void Flag(int level) {
@@ -40,6 +42,21 @@ void Warn(Word line, const char* text, Word earlier = 0) {
   WriteLineEnd();
 }
 
+// Numbers the lines as an editor does: CR CR LF, which k7tune reads as the
+// line and an empty one, is one line end to an editor. It is what
+// "sed 's/$/\r/'" makes of a file that had CR LF already, and the presets
+// shift: told once per table, where first met.
+void CountEditorLine(bool endedByCr) {
+  bool endedByCrLf = endedByCr && TableLfAfterCr();
+  if (lastEndLoneCr && endedByCrLf && Line.length == 0) {
+    --TableLineNumber;
+    if (!crCrLfNamed)
+      Warn(TableLineNumber, "CR CR LF line ends: each line is read as two");
+    crCrLfNamed = true;
+  }
+  lastEndLoneCr = endedByCr != endedByCrLf;
+}
+
 // Each later line that holds the version too: only the first one counts,
 // and the other may be the section that was meant.
 void ReadCheckedLine() {
@@ -52,6 +69,8 @@ void ReadCheckedLine() {
 // would not; true with the header echoed as k7tune echoes it.
 bool StartTable(const char* name) {
   TableLineNumber = 0;
+  crCrLfNamed = false;
+  lastEndLoneCr = false;
   if (TryOpenBoardTable(name)) {
     WriteLine(name);
     if (SearchBiosSection()) {
@@ -100,7 +119,8 @@ void CheckPresetLine(Word line) {
     // An empty last pattern keeps the byte, as a left-out one does.
     if (IsPattern(word) || (i == 3 && word.length == 0)) continue;
     WriteAtLine(line);
-    WriteString("pattern \"");
+    Byte index = static_cast<Byte>(kFsbFirst + i - 1);
+    WriteWithHex("0x@ pattern \"", &index);
     WriteTextOut(word);
     WriteLine("\" not 8 of 0 1 x");
   }
@@ -111,6 +131,7 @@ void CheckFsbTable() {
   static Byte current[kFsbBytes];
   ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   int present = 0;  // presets read from lines of the file
+  static Word presetLine[kFsbPresets];
   for (int n = 0; n < kFsbPresets; ++n) {
     // Past the end, the line count goes on as if there were lines.
     if (TableAtEnd()) {
@@ -121,6 +142,7 @@ void CheckFsbTable() {
       ReadCheckedLine();
       CheckPresetLine(TableLineNumber);
     }
+    presetLine[n] = TableLineNumber;
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
     WriteDecimal(static_cast<Word>(n + 1));
@@ -140,7 +162,7 @@ void CheckFsbTable() {
   for (int m = 1; m < present; ++m)
     for (int n = 0; n < m; ++n)
       if (IsInForce(FsbPresetTable[m], FsbPresetTable[n].Cmos)) {
-        Warn(headerLine + 1 + m, "same bytes as line ", headerLine + 1 + n);
+        Warn(presetLine[m], "same bytes as line ", presetLine[n]);
         break;
       }
   EndTable();
@@ -216,6 +238,7 @@ void CheckMemoryTable() {
 }  // namespace
 
 void RunTableCheck() {
+  AfterTableLine = CountEditorLine;
   StartBoardVersion(kExitFailure);
   FindProgramDir();
   WriteBoardVersionLine();

@@ -8,6 +8,7 @@
 
 Text Line;
 Word TableLineNumber;
+void (*AfterTableLine)(bool endedByCr);
 
 namespace {
 // Large blocks: the section may stand at the end of a table of megabytes.
@@ -81,8 +82,14 @@ bool LineHoldsVersion() {
 }
 
 void ReadTableLine() {
-  ReadLineInto(tableFile, Line);
+  bool endedByCr = ReadLineInto(tableFile, Line);
   ++TableLineNumber;
+  if (AfterTableLine != nullptr) AfterTableLine(endedByCr);
+}
+
+bool TableLfAfterCr() {
+  PeekByte(tableFile);  // passes over the LF, if there is one
+  return tableFile.lfSkipped;
 }
 
 bool TableAtEnd() { return AtEnd(tableFile); }

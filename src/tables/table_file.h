@@ -34,6 +34,10 @@ void WritePicking();
 bool LineHoldsVersion();
 // The next line into Line; empty at the end, however often called.
 void ReadTableLine();
+// Called after each line read, when set: whether a CR ended the line.
+extern void (*AfterTableLine)(bool endedByCr);
+// After a line that a CR ended: whether an LF came right after the CR.
+bool TableLfAfterCr();
 // Nothing more to read: a Ctrl-Z or the end of the file is next.
 bool TableAtEnd();
 void CloseBoardTable();
