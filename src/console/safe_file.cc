@@ -29,16 +29,18 @@ const char* WriteFileSafely(const char* link, Text& tempName, int32_t maxSize,
     reason = OsErrorText();
   }
   // From here on the new file may be all there is: on DOS the replace
-  // deletes the target before it renames, and a break between the two must
-  // not take the new file as well.
+  // deletes the target before it renames. A break waits until the rename is
+  // done, the new file removed after a failure, or, where it is the only
+  // copy left, the line that names it written.
   RemoveOnBreak(nullptr, file);
+  OsHoldBreaks(true);
   if (ok && !OsReplaceFile(temp, target)) {
     ok = false;
     reason = OsErrorText();
   }
-  if (ok) return nullptr;
-  if (!OsReplaceLeftOnlyFrom) OsRemoveFile(temp);
-  return reason;
+  if (!ok && !OsReplaceLeftOnlyFrom) OsRemoveFile(temp);
+  if (ok || !OsReplaceLeftOnlyFrom) OsHoldBreaks(false);
+  return ok ? nullptr : reason;
 }
 
 void WriteSafeFileFailure(const char* target, const char* reason,
@@ -51,4 +53,7 @@ void WriteSafeFileFailure(const char* target, const char* reason,
     WriteString(kept);
     WriteTextOut(temp);
   }
+  WriteLineEnd();
+  FlushOutput();
+  OsHoldBreaks(false);
 }

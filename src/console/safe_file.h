@@ -16,12 +16,14 @@
 // file is made. temp is the new file's name after. Returns null when done,
 // else why not: then the new file is removed, unless the replace had
 // removed the old target before it failed, which leaves the new file as the
-// only copy: it stays, and OsReplaceLeftOnlyFrom says so.
+// only copy: it stays, OsReplaceLeftOnlyFrom says so, and a break waits
+// until WriteSafeFileFailure has named it.
 const char* WriteFileSafely(const char* target, Text& temp, int32_t maxSize,
                             bool (*write)(OsFile file));
-// The start of the line for a failed WriteFileSafely: "Could not write
+// The line for a failed WriteFileSafely, written out: "Could not write
 // TARGET: REASON", then, when the new file is all that is left of the
-// target, kept ("; the dump is saved as ") and its name. No line end.
+// target, kept ("; the dump is saved as ") and its name. A break that came
+// meanwhile takes effect once the line is out.
 void WriteSafeFileFailure(const char* target, const char* reason,
                           const Text& temp, const char* kept);
 

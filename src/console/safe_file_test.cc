@@ -95,11 +95,12 @@ TEST(WriteFileSafely, EveryFailureKeepsTheOldFileOrTheWholeNewOne) {
         if (onlyCopy) {
           EXPECT_EQ(fakeOs.files, (Disk{{kTemp, kNew}}));
           EXPECT_EQ(o.line, std::string("Could not write ") + kTarget +
-                                ": failed on purpose; kept as " + kTemp);
+                                ": failed on purpose; kept as " + kTemp +
+                                "\r\n");
         } else {
           EXPECT_EQ(fakeOs.files, Old(exists));
           EXPECT_EQ(o.line, std::string("Could not write ") + kTarget +
-                                ": failed on purpose");
+                                ": failed on purpose\r\n");
         }
       }
     }
@@ -118,14 +119,42 @@ TEST(WriteFileSafely, ABreakWhileWritingLeavesOnlyTheOldFile) {
   }
 }
 
-// On DOS a break in the rename, once the old file is deleted, must not
-// take the new one as well: it is all that is left.
-TEST(WriteFileSafely, ABreakAfterTheDeleteKeepsTheNewFile) {
-  Outcome o = Replace(true, true, 0, 6);
-  EXPECT_TRUE(o.broken);
-  EXPECT_EQ(OpenFakeFiles(), 0);
-  ASSERT_EQ(fakeOs.files.size(), 1u);
-  EXPECT_EQ(fakeOs.files.begin()->second, kNew);
+// On DOS a break in the delete or the rename waits until the rename is
+// done: the old file is not lost with the new one under its temporary name.
+// A break in any call leaves the old file or the whole new one, and no
+// other.
+TEST(WriteFileSafely, ABreakInAnyCallLeavesTheOldFileOrTheWholeNewOne) {
+  for (bool dos : {false, true}) {
+    for (int call = 1; call <= CallCount(dos); ++call) {
+      SCOPED_TRACE(testing::Message() << (dos ? "DOS" : "POSIX")
+                                      << ", break in call " << call);
+      Outcome o = Replace(dos, true, 0, call);
+      EXPECT_TRUE(o.broken);
+      EXPECT_EQ(OpenFakeFiles(), 0);
+      EXPECT_EQ(fakeOs.files,
+                call <= 4 ? Old(true) : (Disk{{kTarget, kNew}}));
+    }
+  }
+}
+
+// Where the rename fails once the old file is deleted, a break in it waits
+// until the line naming the new file, the only copy, is out.
+TEST(WriteFileSafely, ABreakWithTheNewFileAloneWaitsForItsLine) {
+  StartFakeConsole("");
+  fakeOs.deleteThenRename = true;
+  fakeOs.files[kTarget] = kOld;
+  fakeOs.failCall = 6;
+  fakeOs.breakInCall = 6;
+  static Text temp;
+  const char* reason = WriteFileSafely(
+      kTarget, temp, static_cast<int32_t>(kNew.size()), WriteInTwoBlocks);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_THROW(WriteSafeFileFailure(kTarget, reason, temp, "; kept as "),
+               RunEnded);
+  EXPECT_EQ(fakeOs.output, std::string("Could not write ") + kTarget +
+                               ": failed on purpose; kept as " + kTemp +
+                               "\r\n");
+  EXPECT_EQ(fakeOs.files, (Disk{{kTemp, kNew}}));
 }
 
 // On DOS the old file is deleted just before the rename: the calls as made.
@@ -135,7 +164,7 @@ TEST(WriteFileSafely, DosOrderDeletesTheOldFileJustBeforeTheRename) {
   EXPECT_EQ(fakeOs.fileCalls,
             (std::vector<std::string>{
                 "create " + temp, "write " + temp + " 10",
-                "write " + temp + " 14", "finish " + temp,
+                "write " + temp + " 14", "finish " + temp, "hold breaks",
                 std::string("delete ") + kTarget,
-                "rename " + temp + " " + kTarget}));
+                "rename " + temp + " " + kTarget, "release breaks"}));
 }

@@ -64,7 +64,7 @@ void RunSave(Text& path) {
     reason = WriteFileSafely(name, temp, kOutputHeld, WriteSave);
   if (reason != nullptr) {
     WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
-    Fatal("");
+    EndRun(kExitFailure);
   }
   CheckSaved(name);
   WriteString("Saved 128 bytes of CMOS to ");

@@ -21,6 +21,5 @@ bool DumpFirmware() {
       WriteFileSafely(kTarget, temp, 2 * int32_t{kFirmwareHalf}, WriteImage);
   if (reason == nullptr) return true;
   WriteSafeFileFailure(kTarget, reason, temp, "; the image is saved as ");
-  WriteLineEnd();
   return false;
 }

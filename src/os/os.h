@@ -22,6 +22,10 @@ const OsFile kStandardInput = 0;
 // break is only ever taken inside a call of this layer, never between two,
 // so code that makes no such call (a CMOS change) cannot be cut in two.
 void OsStartConsole(void (*onBreak)());
+// While held, a break request waits instead of ending the run, inside the
+// calls of this layer too; released, a break that waited ends the run at
+// once. For the calls between which a break would lose a file.
+void OsHoldBreaks(bool hold);
 
 // Writes bytes to standard output. Where the platform can tell that output
 // is being lost (a full disk, a closed pipe) it may end the run here with

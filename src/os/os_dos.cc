@@ -108,9 +108,13 @@ const T& InPsp(Word offset) {
 }  // namespace
 
 // The start-up code in start_dos.asm turns these into the interrupt
-// handlers; the break handler jumps through dosBreakHandler.
+// handlers; the break handler jumps through dosBreakHandler, or, while
+// dosBreakHeld is set, notes the break in dosBreakWaiting and lets the call
+// go on.
 extern "C" {
 void (*dosBreakHandler)();
+volatile bool dosBreakHeld;
+volatile bool dosBreakWaiting;
 void DosBreakEntry();
 void DosDeviceErrorEntry();
 }
@@ -120,6 +124,13 @@ void OsStartConsole(void (*onBreak)()) {
   // DOS puts both vectors back from the PSP when the program ends.
   Dos(0x2523, Address(reinterpret_cast<void*>(DosBreakEntry)));
   Dos(0x2524, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
+}
+
+void OsHoldBreaks(bool hold) {
+  dosBreakHeld = hold;
+  if (hold || !dosBreakWaiting) return;
+  dosBreakWaiting = false;
+  dosBreakHandler();
 }
 
 // Output that cannot be written (a full disk) would leave the user
@@ -290,19 +301,30 @@ bool OsWriteFarToFile(OsFile file, Word segment, Word offset, Word count) {
   return WriteAll(static_cast<unsigned>(file), segment, offset, count);
 }
 
+// A disk cache that writes behind (SMARTDRV and the like) may still hold
+// the sectors when the user reboots into setup, which is what comes next:
+// the file is committed to the disk before it is closed (INT 21h 68h, from
+// DOS 3.3). Its result is left to the close and to the read-back after it:
+// an older DOS knows no such call.
 bool OsFinishFile(OsFile file) {
+  Dos(0x6800, 0, static_cast<unsigned>(file));
   return Dos(kDosClose, 0, static_cast<unsigned>(file)) >= 0;
 }
 
 // DOS refuses to delete a read-only file (access denied), so a read-only
 // target stays as it was and the new file is not put in its place. DOS
 // renames only onto a name that is free: once the target is deleted, a
-// failed rename leaves the new file as the only one.
+// failed rename leaves the new file as the only one. The directory as
+// changed then goes to the disk at once (INT 21h 0Dh, which write-behind
+// caches take as a flush too), before anything is reported; 0Dh never
+// fails, so the rename's reason stays at hand.
 bool OsReplaceFile(const char* from, const char* to) {
   bool deleted = Dos(kDosDelete, Address(to)) >= 0;
   if (!deleted && lastError != kErrorFileNotFound) return false;
   OsReplaceLeftOnlyFrom = deleted;
-  return Int21(kDosRename, Address(from), 0, 0, Address(to), 0) >= 0;
+  bool renamed = Int21(kDosRename, Address(from), 0, 0, Address(to), 0) >= 0;
+  Dos(0x0D00);
+  return renamed;
 }
 
 void OsRemoveFile(const char* path) { Dos(kDosDelete, Address(path)); }

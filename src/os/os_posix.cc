@@ -24,6 +24,7 @@ void (*breakHandler)();
 volatile sig_atomic_t breakRequested;
 volatile sig_atomic_t deadlySignal;  // held, not a break; 0 for none
 bool breakTaken;
+bool breaksHeld;
 bool inputIsTerminal;
 int lastError;
 
@@ -98,7 +99,8 @@ void Hold(int sig, void (*note)(int), bool always) {
 // The held signals stay blocked while the program works; they are let in
 // only at console reads and writes, where a break may end the run.
 void TakeBreak() {
-  if ((!breakRequested && deadlySignal == 0) || breakTaken) return;
+  if ((!breakRequested && deadlySignal == 0) || breakTaken || breaksHeld)
+    return;
   breakTaken = true;
   // A break at a terminal leaves the cursor behind a prompt (and the
   // terminal's own ^C); the shell's prompt belongs on a line of its own.
@@ -180,6 +182,11 @@ void OsStartConsole(void (*onBreak)()) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   inputIsTerminal = isatty(0);
+}
+
+void OsHoldBreaks(bool hold) {
+  breaksHeld = hold;
+  TakeBreak();
 }
 
 void OsWriteOutput(const Byte* bytes, int count) {

@@ -5,7 +5,7 @@
 bits 16
 
 extern RunProgram               ; the whole run; never returns
-extern dosBreakHandler
+extern dosBreakHandler, dosBreakHeld, dosBreakWaiting
 extern __bss_start, __bss_end
 global _start, DosBreakEntry, DosDeviceErrorEntry
 
@@ -26,9 +26,14 @@ _start:
 section .text align=1
 ; INT 23h: DOS issues it from inside an INT 21h call, on the program's stack
 ; but with whatever DS and ES that call had (DS = F000 while the firmware
-; is written out).
+; is written out). While breaks are held, the break is noted and the call
+; goes on: DOS resumes it when the handler returns with IRET.
 DosBreakEntry:
-        push    cs
+        cmp     byte [cs:dosBreakHeld], 0
+        je      .take
+        mov     byte [cs:dosBreakWaiting], 1
+        iret
+.take:  push    cs
         pop     ds
         push    cs
         pop     es

@@ -19,6 +19,8 @@ struct OpenFile {
 std::vector<OpenFile> openFiles(8);
 const char* lastError = "";
 int tempFilesCreated;
+bool breaksHeld;
+bool breakWaiting;
 
 OsFile OpenHandle(const std::string& name) {
   for (size_t i = 1; i < openFiles.size(); ++i) {
@@ -36,7 +38,10 @@ OsFile OpenHandle(const std::string& name) {
 bool CallSucceeds(const std::string& call) {
   fakeOs.fileCalls.push_back(call);
   ++fakeOs.callsMade;
-  if (fakeOs.callsMade == fakeOs.breakInCall) fakeOs.breakHandler();
+  if (fakeOs.callsMade == fakeOs.breakInCall) {
+    if (breaksHeld) breakWaiting = true;
+    else fakeOs.breakHandler();
+  }
   if (fakeOs.callsMade != fakeOs.failCall) return true;
   lastError = "failed on purpose";
   return false;
@@ -52,6 +57,8 @@ void ResetFakeOs(const std::string& input) {
   OsReplaceLeftOnlyFrom = false;
   lastError = "";
   tempFilesCreated = 0;
+  breaksHeld = false;
+  breakWaiting = false;
 }
 
 int OpenFakeFiles() {
@@ -61,6 +68,14 @@ int OpenFakeFiles() {
 }
 
 void OsStartConsole(void (*onBreak)()) { fakeOs.breakHandler = onBreak; }
+
+void OsHoldBreaks(bool hold) {
+  fakeOs.fileCalls.push_back(hold ? "hold breaks" : "release breaks");
+  breaksHeld = hold;
+  if (hold || !breakWaiting) return;
+  breakWaiting = false;
+  fakeOs.breakHandler();
+}
 
 void OsWriteOutput(const Byte* bytes, int count) {
   fakeOs.output.append(reinterpret_cast<const char*>(bytes), count);

@@ -26,7 +26,8 @@ struct FakeOs {
   size_t readChunk = 0;  // the most one read gives; 0 for no limit
   void (*breakHandler)() = nullptr;  // what the console set up for a break
   // Every file call in order: "create NAME", "write NAME N", "finish NAME",
-  // "delete NAME", "rename FROM TO", "close N", "remove NAME".
+  // "delete NAME", "rename FROM TO", "close N", "remove NAME", and "hold
+  // breaks" and "release breaks".
   std::vector<std::string> fileCalls;
   // A replace as DOS makes it: the target deleted, then the new file
   // renamed to its name. Otherwise one rename over the target, as POSIX.
@@ -34,7 +35,8 @@ struct FakeOs {
   // The file calls that can fail (create, write, finish, delete, rename),
   // counted from 1: the one numbered failCall fails, and the one numbered
   // breakInCall takes a break as it is entered, before it does anything,
-  // as DOS takes one (0: none).
+  // as DOS takes one (0: none); while breaks are held, the break waits
+  // until they are released.
   int failCall = 0;
   int breakInCall = 0;
   int callsMade = 0;
