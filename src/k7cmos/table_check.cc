@@ -128,7 +128,7 @@ void CheckPresetLine(Word line) {
 
 void CheckFsbTable() {
   if (!StartTable(kFsbTableName)) return;
-  static Byte current[kFsbBytes];
+  Byte current[kFsbBytes];
   ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   int present = 0;  // presets read from lines of the file
   static Word presetLine[kFsbPresets];
