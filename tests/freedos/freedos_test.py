@@ -443,10 +443,66 @@ def swept(name, numbers):
     return check
 
 
+# A break inside every INT 21h call of K7CMOS /s in turn, over an old file:
+# each run ends with 255 and leaves the old file or the whole new dump, and
+# no temporary file (the folder's names are exact), old up to some call and
+# new from there on. Each run starts from the old file and its outcome is
+# copied aside (FreeCOM's own calls are not counted).
+OLD_SAVE = b"old dump\r\n"
+
+
+def save_runs(calls):
+    runs = []
+    for n in calls:
+        runs += ["del SAVE.TXT", "copy OLD.DAT SAVE.TXT", r"{h}\BREAKAT.COM %d" % n,
+                 r"{c} /s SAVE.TXT > O%d.TXT" % n, r"{h}\BREAKAT.COM ?",
+                 "copy SAVE.TXT F%d.DAT" % n]
+    return runs
+
+
+def save_whole_case():
+    case("WSAV", save_runs([0]), files={"OLD.DAT": OLD_SAVE},
+         out={"O0.TXT": TITLE + dos_lines("Saved 128 bytes of CMOS to SAVE.TXT."),
+              "F0.DAT": saved_of(START)},
+         names={"SAVE.TXT"}, after=START)
+
+
+def save_sweep_case():
+    levels = read(os.path.join(results[1][1], "WSAV"), "EL.TXT").split()
+    calls = int(levels[1]) if len(levels) == 2 and levels[0] == b"0" else 0
+    numbers = range(2, calls + 1)
+
+    def check(test, folder):
+        whole = TITLE + dos_lines("Saved 128 bytes of CMOS to SAVE.TXT.")
+        test.assertGreater(calls, 2, "the whole run's calls")
+        levels = [int(n) for n in read(folder, "EL.TXT").split()]
+        test.assertEqual(len(levels), 2 * len(numbers))
+        states = []
+        for k, n in enumerate(numbers):
+            exit_code, counted = levels[2 * k:2 * k + 2]
+            test.assertEqual(exit_code, 255, n)
+            test.assertGreaterEqual(counted, n, "the break was not raised")
+            text = read(folder, "O%d.TXT" % n)
+            test.assertEqual(text, whole[:len(text)], n)
+            data = read(folder, "F%d.DAT" % n)
+            if data != OLD_SAVE:
+                test.assertEqual(data, saved_of(START)(data), n)
+            states.append("old" if data == OLD_SAVE else "new")
+        test.assertIn("old", states)
+        test.assertIn("new", states)
+        first_new = states.index("new")
+        test.assertEqual(states, ["old"] * first_new +
+                         ["new"] * (len(states) - first_new))
+    case("SSAV", save_runs(numbers), files={"OLD.DAT": OLD_SAVE}, boot=2,
+         names={"SAVE.TXT"} | {"O%d.TXT" % n for n in numbers} |
+         {"F%d.DAT" % n for n in numbers}, after=START, check=check)
+
+
 # Drive B: holds a full floppy: no free cluster in the first boot, one in
-# the second. The runs' lines come back on A:; B:'s files are read from its
-# image afterwards. With one free cluster /s and /b fail and take their
-# files away again, before /d > fills that cluster.
+# the second, and an old dump and an old image. The runs' lines come back on
+# A:; B:'s files are read from its image afterwards. /s and /b are refused
+# before they make a file, the old ones kept, before /d > fills the one
+# cluster.
 def full_cases():
     for boot, free in ((1, 0), (2, 1)):
         name = "FULL%d" % free
@@ -466,13 +522,14 @@ def full_floppy(free):
         files = fat12.files(os.path.join(root, "boot%d" % (free + 1), "B.IMG"))
         whole = read(folder, "WHOLE.TXT")
         cut = files.pop("DUMP.TXT")
-        test.assertEqual(files, {"FULL.BIN": FULL_FILE})
+        test.assertEqual(files, FULL_FILES)
         # The one free cluster takes the first 512 bytes of the dump.
         test.assertEqual(without_clock(cut), without_clock(whole)[:512 * free])
     return check
 
 
-FULL_FILE = b"\xF6" * 2048
+FULL_FILES = {"FULL.BIN": b"\xF6" * 2048, "SAVE.TXT": b"old dump\r\n",
+              "BIOS.BIN": b"old image\r\n"}
 
 
 def without_clock(dump):
@@ -600,7 +657,7 @@ def run_boot(number, cases):
     floppy = os.path.join(work, "A.IMG")
     freedos.make_floppy(floppy, tree)
     drive_b = os.path.join(work, "B.IMG")
-    fat12.make(drive_b, files={"FULL.BIN": FULL_FILE}, free=number - 1)
+    fat12.make(drive_b, files=FULL_FILES, free=number - 1)
     status = freedos.boot(work, floppy, drive_b=drive_b, timeout=240)
     back = os.path.join(work, "back")
     freedos.read_floppy(floppy, back)
@@ -615,9 +672,11 @@ def setUpModule():
     limit_cases()
     k7cmos_cases()
     whole_cases()
+    save_whole_case()
     full_cases()
     run_boot(1, [c for c in CASES if c["boot"] == 1])
     sweep_cases()
+    save_sweep_case()
     run_boot(2, [c for c in CASES if c["boot"] == 2])
 
 
