@@ -83,6 +83,8 @@ inline constexpr TimingQuestion kTimingQuestionList[kTimingQuestions] = {
     {'C', true, 4, {{"0", 0}, {"2", 1}, {"2.5", 2}, {"3", 3}}},
     {'D', false, 4, {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}}},
 };
+// The prompts apart from the rest: only k7tune's dialogue shows them, and a
+// program that never does (k7cmos) then carries none of them.
 inline constexpr const char* kTimingPrompts[kTimingQuestions] = {
     "RAS Precharge time(2, 3, 4): ",
     "RAS Active time(4, 5, 6, 7): ",
