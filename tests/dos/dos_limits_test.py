@@ -1,7 +1,8 @@
 """K7TUNE.COM in DOSBox where DOS gives less than a program expects: a disk
 that fills up under standard output (K7CMOS.COM's too), a memory block smaller than the
 program's segment, an environment without a path, a rename that fails once
-bios.bin is deleted, and a break during /b on a FAT disk. Each session runs
+bios.bin is deleted, a break during /b on a FAT disk, and the line on
+standard error for a word that is no mode. Each session runs
 at most one program under LAUNCH, the last one of its session."""
 import concurrent.futures
 import os
