@@ -32,12 +32,13 @@ def main():
                     "k7tune_dos", "k7tune_dos_counting", "k7cmos_dos",
                     "k7cmos_dos_counting", "k7tune_dos_test_helpers"],
                    cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
-    # K7CMOS.COM carries the table check (/t) beside save, compare and
-    # restore, and has a limit of its own.
+    # K7CMOS.COM carries the table check (/t) and the learning of a
+    # section (/l) beside save, compare and restore, and has a limit of its
+    # own.
     # On disk each is packed; the flat image is what runs once unpacked.
     other = sys.argv[1] if len(sys.argv) > 1 else None
     for image, flat, limit in (("K7TUNE.COM", "k7tune_dos.bin", 6144),
-                               ("K7CMOS.COM", "k7cmos_dos.bin", 8192)):
+                               ("K7CMOS.COM", "k7cmos_dos.bin", 10240)):
         size = os.path.getsize(os.path.join(BUILD, image))
         unpacked = os.path.getsize(os.path.join(BUILD, flat))
         line = (f"{image}: {size} bytes on disk (goal: at most {limit}),"

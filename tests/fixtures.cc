@@ -96,7 +96,9 @@ const std::string kCmosUsage =
     "  /s FILE         - save CMOS to FILE\r\n"
     "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
     "  /r FILE         - restore CMOS from FILE\r\n"
-    "  /t              - check fsball.txt and memall.txt on this board\r\n";
+    "  /t              - check fsball.txt and memall.txt on this board\r\n"
+    "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB\r\n"
+    "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3\r\n";
 
 std::string Reads(const std::string& cmos, int first, int last, int skip) {
   std::string reads;

@@ -215,6 +215,35 @@ const CheckCase kCases[] = {
           "line 8: same bytes as line 3\n") +
          kGoodMemReport,
      1},
+    // The filler of a learned section keeps every bit and may stand many
+    // times beside the preset in force; any other line that writes the
+    // same, however like it, is warned of.
+    {"fillers", kStamp,
+     Crlf("[020517] test board\n"
+          "P0 xxxxx000 xxxxxxxx\n"
+          "P6 xxxxx110 xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx xxxxxxxx\n"
+          "- xxxxxxxx xxxxxxxx\n"),
+     kGoodMem,
+     Crlf("fsball.txt\n"
+          "Picking: [020517] test board\n"
+          "1. P0       70:06->00 71:01->01 72:80->80\n"
+          "2. P6       70:06->06 71:01->01 72:80->80 <-\n"
+          "3. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "4. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "5. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "6. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "7. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "8. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "9. -        70:06->06 71:01->01 72:80->80 <-\n"
+          "line 9: same bytes as line 3\n") +
+         kGoodMemReport,
+     1},
     // A comment that names the version becomes the header.
     {"version_in_comment", kStamp,
      Crlf("; boards of 020517 and later\n") + kGoodFsb.substr(11), kGoodMem,

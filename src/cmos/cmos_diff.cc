@@ -20,16 +20,6 @@ bool Changed(const Byte* before, const Byte* after, const CmosSpan& span,
   return true;
 }
 
-// Bits 7..0 of value, x for each bit set in kept.
-void WriteBits(Byte value, Byte kept) {
-  char chars[8];
-  for (int i = 0; i < 8; ++i) {
-    int bit = 7 - i;
-    chars[i] = kept >> bit & 1 ? 'x'
-                               : static_cast<char>('0' + (value >> bit & 1));
-  }
-  WriteChars(chars, 8);
-}
 
 // The template positions of the changed bits, bit 7 first, a run of three
 // or more as first-last.
@@ -71,6 +61,16 @@ void WriteChange(int index, Byte old, Byte now) {
 }
 
 }  // namespace
+
+void WriteBits(Byte value, Byte kept) {
+  char chars[8];
+  for (int i = 0; i < 8; ++i) {
+    int bit = 7 - i;
+    chars[i] = kept >> bit & 1 ? 'x'
+                               : static_cast<char>('0' + (value >> bit & 1));
+  }
+  WriteChars(chars, 8);
+}
 
 int WriteCmosChanges(const Byte* before, const Byte* after,
                      const CmosSpan& span) {

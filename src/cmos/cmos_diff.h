@@ -32,6 +32,9 @@ struct CmosSpan {
   int leftOutCount;
 };
 
+// Bits 7..0 of value, x for each bit set in kept: a pattern of the tables.
+void WriteBits(Byte value, Byte kept);
+
 // before (the old image) and after (the new one) hold 128 bytes each.
 // The header line and a line per changed byte of the span, in ascending
 // order; nothing at all when none changed. Returns the number of changes.

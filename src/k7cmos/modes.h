@@ -6,6 +6,8 @@
 
 const int kExitDiffers = 1;
 const int kExitUnreadable = 2;
+// /l: no section added.
+const int kExitNothingAdded = 2;
 
 // Saves CMOS to the file, with the board's version line before the dump.
 [[noreturn]] void RunSave(Text& path);
@@ -22,5 +24,15 @@ const int kExitUnreadable = 2;
 // are usable and nothing is flagged, 1 with warnings, 2 when a table cannot
 // be used.
 [[noreturn]] void RunTableCheck();
+// The traps of form in the section for BiosVersion of fsball.txt (fsb) or
+// memall.txt, found as RunTableCheck finds them but without the board:
+// the header k7tune picks and a line for each trap. Returns the exit code
+// RunTableCheck would give for that table.
+int CheckTableForm(bool fsb);
+// Learns a section of fsball.txt or memall.txt, as the word after /l
+// says, from the dumps named after it, and adds it to the table once the
+// user has agreed. Exit 0 when added, 1 when added with a warning, 2 when
+// nothing was added. Returns only when the word names no setting.
+void RunLearn();
 
 #endif

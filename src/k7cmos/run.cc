@@ -1,10 +1,15 @@
 // k7cmos: title, and the mode that the command line asks for.
 #include "../console/console.h"
 #include "../os/os.h"
+#include "../tables/table_file.h"
 #include "modes.h"
 #include "version.h"
 
 const char ProgramName[] = "k7cmos";
+// Smaller than k7tune's: on DOS the program and all its data share one
+// 64 KiB segment, and a table check can take its time.
+Byte TableBlock[8192];
+extern const int kTableBlockSize = sizeof TableBlock;
 
 namespace {
 
@@ -14,7 +19,9 @@ void WriteUsage() {
       "  /s FILE         - save CMOS to FILE\r\n"
       "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
       "  /r FILE         - restore CMOS from FILE\r\n"
-      "  /t              - check fsball.txt and memall.txt on this board\r\n");
+      "  /t              - check fsball.txt and memall.txt on this board\r\n"
+      "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB\r\n"
+      "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3\r\n");
 }
 
 }  // namespace
@@ -51,6 +58,7 @@ void RunProgram() {
   if (compare) RunCompare(path, other);
   if (restore) RunRestore(path);
   if (letter == 't' && count == 1) RunTableCheck();
+  if (letter == 'l' && count > 1) RunLearn();
   // Asked for with no words at all or with /?; else the words are no
   // known mode.
   WriteUsage();

@@ -1,6 +1,7 @@
 // k7cmos /t: what k7tune would make of fsball.txt and memall.txt on this
 // board, read by k7tune's own table code, and the traps in them. Only
-// CMOS 0x70-0x72, 0x57 and 0x58 are read; nothing is written.
+// CMOS 0x70-0x72, 0x57 and 0x58 are read; nothing is written. Without the
+// board (after /l) only the traps are shown.
 #include "../base/cmos_layout.h"
 #include "../cmos/checksum.h"
 #include "../console/console.h"
@@ -16,6 +17,7 @@
 namespace {
 
 int status;        // the exit code so far
+bool onBoard = true;  // the bytes k7tune would write are shown
 Word headerLine;   // where the section starts
 bool crCrLfNamed;    // the table's CR CR LF line ends told already
 bool lastEndLoneCr;  // the line before ended in a CR without an LF
@@ -72,7 +74,7 @@ bool StartTable(const char* name) {
   crCrLfNamed = false;
   lastEndLoneCr = false;
   if (TryOpenBoardTable(name)) {
-    WriteLine(name);
+    if (onBoard) WriteLine(name);
     if (SearchBiosSection()) {
       headerLine = TableLineNumber;
       WritePicking();
@@ -128,9 +130,13 @@ void CheckPresetLine(Word line) {
 
 void CheckFsbTable() {
   if (!StartTable(kFsbTableName)) return;
-  Byte current[kFsbBytes];
-  ReadSetupBytes(kFsbFirst, current, kFsbBytes);
+  // Without the board the patterns work on zeros: presets that differ in
+  // a bit they set still differ.
+  Byte current[kFsbBytes] = {};
+  if (onBoard) ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   int present = 0;  // presets read from lines of the file
+  // The filler lines, which write nothing and may stand many times.
+  Word fillers = 0;
   static Word presetLine[kFsbPresets];
   for (int n = 0; n < kFsbPresets; ++n) {
     // Past the end, the line count goes on as if there were lines.
@@ -141,10 +147,12 @@ void CheckFsbTable() {
       ++present;
       ReadCheckedLine();
       CheckPresetLine(TableLineNumber);
+      if (TextEquals(Line, kFillerPresetLine)) fillers |= 1 << n;
     }
     presetLine[n] = TableLineNumber;
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
+    if (!onBoard) continue;
     WriteDecimal(static_cast<Word>(n + 1));
     WriteString(". ");
     WriteChars(preset.Name, preset.NameLength);
@@ -161,7 +169,8 @@ void CheckFsbTable() {
   // Each preset against the first earlier one that writes the same.
   for (int m = 1; m < present; ++m)
     for (int n = 0; n < m; ++n)
-      if (IsInForce(FsbPresetTable[m], FsbPresetTable[n].Cmos)) {
+      if (!((fillers >> m | fillers >> n) & 1) &&
+          IsInForce(FsbPresetTable[m], FsbPresetTable[n].Cmos)) {
         Warn(presetLine[m], "same bytes as line ", presetLine[n]);
         break;
       }
@@ -208,19 +217,23 @@ void CheckMemoryTable() {
   ReadCheckedLine();
   Word line = TableLineNumber;
   Byte now[kTimingBytes];
-  ReadSetupBytes(kTimingHigh, now, kTimingBytes);
-  WriteString("Template: ");
-  WriteTextOut(Line);
-  WriteLineEnd();
-  WriteWithHex("57 58 now: @@\r\n", now);
+  if (onBoard) {
+    ReadSetupBytes(kTimingHigh, now, kTimingBytes);
+    WriteString("Template: ");
+    WriteTextOut(Line);
+    WriteLineEnd();
+    WriteWithHex("57 58 now: @@\r\n", now);
+  }
   if (Line.length != 16) Warn(line, "template not 16 long");
   Word taken = 0;  // the bits of the fields so far
   for (const TimingQuestion& question : kTimingQuestionList) {
     char letter = question.letter;
     Word field = FieldBits(letter);
-    WriteFieldPicture(letter, field);
-    WriteAnswers(question, now);
-    WriteLineEnd();
+    if (onBoard) {
+      WriteFieldPicture(letter, field);
+      WriteAnswers(question, now);
+      WriteLineEnd();
+    }
     const char* trap = nullptr;
     if (field == 0) trap = " is missing";
     else if (field != LetterBits(letter)) trap = " not 2 adjacent letters";
@@ -245,4 +258,14 @@ void RunTableCheck() {
   CheckFsbTable();
   CheckMemoryTable();
   EndRun(status);
+}
+
+int CheckTableForm(bool fsb) {
+  AfterTableLine = CountEditorLine;
+  onBoard = false;
+  if (fsb)
+    CheckFsbTable();
+  else
+    CheckMemoryTable();
+  return status;
 }

@@ -7,12 +7,16 @@
 #include "../machine/keyboard.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
+#include "../tables/table_file.h"
 #include "firmware_dump.h"
 #include "fsb_settings.h"
 #include "memory_settings.h"
 #include "version.h"
 
 const char ProgramName[] = "k7tune";
+// Large: the section may stand at the end of a table of megabytes.
+Byte TableBlock[32768];
+extern const int kTableBlockSize = sizeof TableBlock;
 
 namespace {
 

@@ -58,7 +58,8 @@ OsFile OsOpenRead(const char* path);
 // its directory and then, from nameAt on, its name. Where the file system
 // tells upper and lower case apart, a name that is not there is looked for
 // once more in upper case, as files copied from a DOS disk are named
-// (FSBALL.TXT); DOS finds a name in any case.
+// (FSBALL.TXT); DOS finds a name in any case. path then holds the name
+// under which the file was opened.
 OsFile OsOpenReadOrUpperCase(Text& path, int nameAt);
 // Reads up to count bytes; 0 at the end of the file, -1 on an error.
 int OsReadFile(OsFile file, Byte* buffer, int count);
@@ -96,5 +97,8 @@ inline bool OsReplaceLeftOnlyFrom;
 void OsRemoveFile(const char* path);
 // What went wrong in the last failed call above, as a short phrase.
 const char* OsErrorText();
+// The last failed call above found no file of that name (its directory
+// exists): a file that is to be made, not one that cannot be read.
+bool OsFileWasMissing();
 
 #endif

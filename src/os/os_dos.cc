@@ -346,3 +346,5 @@ const char* OsErrorText() {
   while (*p != 0 && *p != lastError) p += StringLength(p) + 1;
   return p + 1;
 }
+
+bool OsFileWasMissing() { return lastError == kErrorFileNotFound; }

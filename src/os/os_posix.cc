@@ -283,7 +283,9 @@ OsFile OsOpenReadOrUpperCase(Text& path, int nameAt) {
   for (int i = nameAt; i < upper.length; ++i)
     if (upper.chars[i] >= 'a' && upper.chars[i] <= 'z')
       upper.chars[i] = static_cast<char>(upper.chars[i] - 'a' + 'A');
-  return OsOpenRead(CString(upper));
+  file = OsOpenRead(CString(upper));
+  if (file != kNoFile) path = upper;
+  return file;
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {
@@ -400,3 +402,5 @@ bool OsReplaceFile(const char* from, const char* to) {
 void OsRemoveFile(const char* path) { unlink(path); }
 
 const char* OsErrorText() { return strerror(lastError); }
+
+bool OsFileWasMissing() { return lastError == ENOENT; }

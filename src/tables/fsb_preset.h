@@ -17,6 +17,10 @@ struct FsbPreset {
 
 extern FsbPreset FsbPresetTable[kFsbPresets];
 
+// A preset that keeps every bit: the line that fills a section whose
+// setting has fewer than nine values, so that choosing it changes nothing.
+inline constexpr char kFillerPresetLine[] = "- xxxxxxxx xxxxxxxx";
+
 // Turns one preset line into a preset, the patterns applied to current.
 void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
                       FsbPreset& preset);

@@ -11,8 +11,6 @@ Word TableLineNumber;
 void (*AfterTableLine)(bool endedByCr);
 
 namespace {
-// Large blocks: the section may stand at the end of a table of megabytes.
-Byte tableBlock[32768];
 ByteSource tableFile;
 }  // namespace
 
@@ -38,7 +36,7 @@ bool TryOpenBoardTable(const char* name) {
     WriteLine(" is missing!");
     return false;
   }
-  OpenSource(tableFile, file, tableBlock, sizeof tableBlock);
+  OpenSource(tableFile, file, TableBlock, kTableBlockSize);
   return true;
 }
 

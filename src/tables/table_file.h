@@ -8,6 +8,11 @@
 inline constexpr char kFsbTableName[] = "fsball.txt";
 inline constexpr char kMemoryTableName[] = "memall.txt";
 
+// The block a table is read through, one for each program: the larger it
+// is, the faster a section at the end of a table of megabytes is found.
+extern Byte TableBlock[];
+extern const int kTableBlockSize;
+
 extern Text Line;
 // The lines read so far (Line's number from 1), from where it was last set
 // to 0.

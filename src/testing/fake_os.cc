@@ -182,3 +182,5 @@ void OsRemoveFile(const char* path) {
 }
 
 const char* OsErrorText() { return lastError; }
+
+bool OsFileWasMissing() { return strcmp(lastError, "file not found") == 0; }

@@ -24,7 +24,9 @@ USAGE = dos_lines(
     "  /s FILE         - save CMOS to FILE",
     "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2",
     "  /r FILE         - restore CMOS from FILE",
-    "  /t              - check fsball.txt and memall.txt on this board")
+    "  /t              - check fsball.txt and memall.txt on this board",
+    "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB",
+    "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3")
 HEADER = dos_lines("index  old -> new  bits 7..0            pattern")
 # K7TUNE /i with preset 3 (110MHz, 0xx00010) on DOSBox's 30h = 00: 30h
 # becomes 02 and the checksum 3Fh rises by 2; 70h and 7Fh show the same.

@@ -1,0 +1,177 @@
+// k7cmos /l: a table section for a BIOS learned from dumps that were saved
+// after each value of one setting had been picked in BIOS setup. It reads
+// the dumps and the table only; the board is never touched.
+#include "learn.h"
+
+#include "../console/console.h"
+#include "../console/program_dir.h"
+#include "../machine/bios_version.h"
+#include "../os/os.h"
+#include "../tables/fsb_preset.h"
+#include "../tables/table_file.h"
+#include "dump_file.h"
+#include "modes.h"
+
+Byte LearnedBytes[kLearnDumpsMax][kFsbBytes];
+int LearnDumpCount;
+
+namespace {
+
+// The words before the dumps': /l and the setting.
+const int kFirstDump = 2;
+
+struct Setting {
+  const char* word;  // after /l, in any case
+  const char* table;
+  const char* span;  // the bytes a section sets
+  Byte first;
+  int bytes;
+  int most;  // dumps
+  int (*learn)();
+  void (*writeLine)(int n);
+};
+
+const Setting kSettings[] = {
+    {"fsb", kFsbTableName, "0x70-0x72", kFsbFirst, kFsbBytes, kFsbPresets,
+     LearnFsbPresets, WriteFsbLine},
+    {"mem", kMemoryTableName, "0x57-0x58", kTimingHigh, kTimingBytes,
+     kLearnDumpsMax, LearnTemplate, WriteTemplateLine},
+};
+
+const Setting* setting;
+int dataLines;
+DumpRead first, dump;
+Byte changed[kCmosSize];  // the bits in which some dump differs from the first
+// The section as it goes into the table; it fits in what the console holds.
+Byte section[kOutputHeld];
+int sectionLength;
+
+bool IsLearnedByte(int index) {
+  return index >= setting->first && index < setting->first + setting->bytes;
+}
+
+// Reads every dump: all whole, all of one version, which becomes the
+// version the section is for.
+void ReadDumps() {
+  static Text path;
+  for (int n = 0; n < LearnDumpCount; ++n) {
+    DumpRead& read = n == 0 ? first : dump;
+    DumpPath(n, path);
+    if (!ReadDumpFile(path, read)) EndRun(kExitNothingAdded);
+    if (n == 0 && !first.hasVersion) {
+      WritePathLine(CString(path), "no Bios version line");
+      EndRun(kExitNothingAdded);
+    }
+    static Text firstPath;
+    if (!SameVersion(first, DumpPath(0, firstPath), read, " in ", CString(path)))
+      EndRun(kExitNothingAdded);
+    for (int i = 0; i < kCmosSize; ++i)
+      changed[i] |= static_cast<Byte>(read.cmos[i] ^ first.cmos[i]);
+    __builtin_memcpy(LearnedBytes[n], read.cmos + setting->first,
+                     static_cast<unsigned>(setting->bytes));
+  }
+  __builtin_memcpy(BiosVersion, first.version, kBiosVersionLength);
+  BiosVersion[kBiosVersionLength] = '\0';
+}
+
+// Each setup byte outside the setting that differs between the dumps: the
+// firmware may keep part of the setting there, which no section writes.
+// True when there is one.
+bool WarnOfOtherBytes() {
+  bool warned = false;
+  for (int i = kShutdownStatus + 1; i < kCmosSize; ++i) {
+    if (changed[i] == 0 || IsLearnedByte(i) || IsChecksumByte(i) ||
+        i == kCentury)
+      continue;
+    Byte index = static_cast<Byte>(i);
+    WriteWithHex("0x@ differs too: a section sets only ", &index);
+    WriteLine(setting->span);
+    warned = true;
+  }
+  return warned;
+}
+
+// The header, then the data lines, made by the console's own writers and
+// taken from what they hold, then shown.
+void MakeSection() {
+  FlushOutput();
+  WriteChars("[", 1);
+  WriteString(BiosVersion);
+  WriteLine("] learned by k7cmos /l");
+  for (int n = 0; n < dataLines; ++n) {
+    setting->writeLine(n);
+    WriteLineEnd();
+  }
+  sectionLength = TakeHeldOutput(section);
+  WriteChars(reinterpret_cast<const char*>(section), sectionLength);
+}
+
+bool SameInAnyCase(const Text& word, const char* lower) {
+  int i = 0;
+  for (; i < word.length && lower[i] != 0; ++i)
+    if ((word.chars[i] | 0x20) != lower[i]) return false;
+  return i == word.length && lower[i] == 0;
+}
+
+}  // namespace
+
+const char* DumpPath(int n, Text& path) {
+  // A word too long for a text is left empty: no file of that name opens.
+  OsCommandWord(kFirstDump + n, path);
+  return CString(path);
+}
+
+void DumpName(int n, Text& name) {
+  DumpPath(n, name);
+  int start = 0;
+  for (int i = 0; i < name.length; ++i)
+    if (OsIsDirSeparator(name.chars[i])) start = i + 1;
+  int end = name.length;
+  for (int i = start; i < name.length; ++i)
+    if (name.chars[i] == '.') end = i;
+  for (int i = start; i < end; ++i) name.chars[i - start] = name.chars[i];
+  name.length = end - start;
+}
+
+void WriteTwoPaths(int one, int other, const char* text) {
+  static Text path;
+  WriteString(DumpPath(one, path));
+  WriteString(" and ");
+  WriteString(DumpPath(other, path));
+  WriteLine(text);
+}
+
+void RunLearn() {
+  static Text word;
+  OsCommandWord(1, word);
+  for (const Setting& s : kSettings)
+    if (SameInAnyCase(word, s.word)) setting = &s;
+  if (setting == nullptr) return;
+  for (OsWordFound found;
+       (found = OsCommandWord(kFirstDump + LearnDumpCount, word)) != kNoWord;
+       ++LearnDumpCount)
+    // Cut short, it could name some other file.
+    if (found == kWordTooLong) Fatal("File name too long.", kExitNothingAdded);
+  if (LearnDumpCount < 2 || LearnDumpCount > setting->most) {
+    WriteString("Name 2 to ");
+    WriteDecimal(static_cast<Word>(setting->most));
+    Fatal(" dumps.", kExitNothingAdded);
+  }
+  ReadDumps();
+  bool warned = WarnOfOtherBytes();
+  dataLines = setting->learn();
+  if (dataLines == 0) EndRun(kExitNothingAdded);
+  MakeSection();
+  FindProgramDir();
+  const char* table = setting->table;
+  if (!TableTakesSection(table)) EndRun(kExitNothingAdded);
+  WriteString("Add this section to ");
+  WriteString(table);
+  if (!AskYes("? (y/n): ")) Fatal("Nothing written.", kExitNothingAdded);
+  if (!AddSection(section, sectionLength)) EndRun(kExitNothingAdded);
+  WriteString("Added to ");
+  WriteString(table);
+  WriteLine(".");
+  int found = CheckTableForm(setting == kSettings);
+  EndRun(warned || found != kExitDone ? kExitDiffers : kExitDone);
+}

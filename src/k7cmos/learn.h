@@ -1,0 +1,44 @@
+// What k7cmos /l shares between its parts: the dumps named on the command
+// line, each cut down to the bytes of the setting learned.
+#ifndef K7TUNE_K7CMOS_LEARN_H
+#define K7TUNE_K7CMOS_LEARN_H
+
+#include "../base/cmos_layout.h"
+#include "../base/text.h"
+
+// Every value of the four timings, one dump each.
+const int kLearnDumpsMax = 15;
+
+// The setting's bytes of each dump, from the setting's first index.
+extern Byte LearnedBytes[kLearnDumpsMax][kFsbBytes];
+extern int LearnDumpCount;
+
+// Dump n's path as the command line gave it, into path; returns it.
+const char* DumpPath(int n, Text& path);
+// Dump n's name: its path less the directory and the extension (from the
+// last dot on), into name.
+void DumpName(int n, Text& name);
+// "PATH and PATH" of dumps one and other, then the text, as a line.
+void WriteTwoPaths(int one, int other, const char* text);
+
+// Each checks the dumps for its setting and writes a line for each reason
+// it cannot learn it, returning 0 then; else it returns the number of data
+// lines of its section, which WriteFsbLine or WriteTemplateLine then
+// writes one by one (n from 0), without the line end.
+int LearnFsbPresets();
+void WriteFsbLine(int n);
+int LearnTemplate();
+void WriteTemplateLine(int n);
+
+// The table of that name in the program's directory can take a section
+// for BiosVersion: it is missing (and will be made) or readable, and no
+// line of it that k7tune reads holds the version. False after a line
+// saying why not.
+bool TableTakesSection(const char* name);
+// Puts a new table in its place: the old one's bytes with the section's
+// after its text, in front of the first Ctrl-Z, a line end first when its
+// last line has none. False after a line saying why not; the old table is
+// then as it was.
+bool AddSection(const Byte* section, int count);
+
+#endif
