@@ -45,7 +45,7 @@ import fat12  # noqa: E402
 from cmos_model import (FSBALL, FSB_HEADER, MEMALL, MEM_HEADER, OTHER, START,
                         TEMPLATE, after_fsb, after_memory, change_lines,
                         dump_table, in_force, preset_bytes, saved_dump,
-                        timing_word)
+                        timing_word, changed)
 
 SKIP = 77
 BUILD = None
@@ -312,6 +312,76 @@ def k7cmos_cases():
     case("TABLELF", [r"{c} /t > T.TXT"], tables=False,
          files={"FSBALL.TXT": FSBALL.replace(b"\r\n", b"\n"), "MEMALL.TXT": MEMALL},
          out={"T.TXT": table_check(START, fsb=False)}, levels=[2], after=START)
+
+
+def learn_cases():
+    """K7CMOS /l from dumps that K7CMOS /s saved on this board, each after
+    CMOSPUT set one FSB (or one RAS precharge) as BIOS setup would; K7TUNE
+    then picks the learned section and each preset lands, from a board in
+    another preset's state. The tables have no section for this BIOS yet."""
+    fsb = {"F100": {0x70: 0x60, 0x72: 0x20}, "F133": {0x70: 0x66, 0x72: 0x21},
+           "F150": {0x70: 0xE8, 0x72: 0x21}}
+    # RAS precharge in bits 7 and 6 of 58h: 2 -> 01, 3 -> 00, 4 -> 10.
+    ras = {"A2": 0x53, "A3": 0x13, "A4": 0x93}
+    states = {name: bytes(v.get(i, b) for i, b in enumerate(START))
+              for name, v in fsb.items()}
+    states.update({name: bytes(v if i == 0x58 else b for i, b in enumerate(START))
+                   for name, v in ras.items()})
+    IMAGES.update(states)
+    section = dos_lines("[%s] learned by k7cmos /l" % freedos.VERSION,
+                        "F100 0xxx000x xxxxxxxx xxxxxxx0",
+                        "F133 0xxx011x xxxxxxxx xxxxxxx1",
+                        "F150 1xxx100x xxxxxxxx xxxxxxx1",
+                        *["- xxxxxxxx xxxxxxxx"] * 6)
+    template = dos_lines("[%s] learned by k7cmos /l" % freedos.VERSION,
+                         "xxxxxxxxAAxxxxxx")
+    fsball = dos_lines("; no section for this BIOS yet")
+    memall = fsball + b"\x1a"
+    runs, out, names = [], {}, set()
+    for name in states:
+        runs += [r"{h}\CMOSPUT.COM A:\IMAGES\%s.BIN" % name,
+                 r"{c} /s %s.TXT > S%s.TXT" % (name, name)]
+        out["%s.TXT" % name] = saved_of(states[name])
+        out["S%s.TXT" % name] = TITLE + dos_lines(
+            "Saved 128 bytes of CMOS to %s.TXT." % name)
+    runs += [r"{c} /l fsb F100.TXT F133.TXT F150.TXT < Y.TXT > LF.TXT",
+             r"{c} /l MEM A2.TXT A3.TXT A4.TXT < Y.TXT > LM.TXT"]
+    out["LF.TXT"] = (TITLE + section + b"Add this section to fsball.txt? "
+                     b"(y/n): " + dos_lines("Added to fsball.txt.") +
+                     b"Picking: " + section.split(b"\r\n")[0] + b"\r\n")
+    out["LM.TXT"] = (TITLE + template + b"Add this section to memall.txt? "
+                     b"(y/n): " + dos_lines("Added to memall.txt.") +
+                     b"Picking: " + template.split(b"\r\n")[0] + b"\r\n" +
+                     dos_lines(*("line 3: %s is missing" % c for c in "BCD")))
+    out["FSBALL.TXT"] = fsball + section
+    out["MEMALL.TXT"] = fsball + template + b"\x1a"
+    # Each preset chosen on a board in the state of the one before it.
+    picks = [(1, "F150"), (2, "F100"), (3, "F133"), (3, "F150"), (9, "F133")]
+    for n, (preset, board) in enumerate(picks):
+        runs += [r"{h}\CMOSPUT.COM A:\IMAGES\%s.BIN" % board,
+                 r"{t} /i < I%d.TXT > OI%d.TXT" % (preset, n),
+                 r"{h}\CMOSGET.COM A:\LEARN\I%d.BIN" % n]
+        names |= {"OI%d.TXT" % n, "I%d.BIN" % n}
+    runs += [r"{h}\CMOSPUT.COM A:\IMAGES\A3.BIN", r"{t} /m < M.TXT > OM.TXT"]
+    names.add("OM.TXT")
+    files = {"FSBALL.TXT": fsball, "MEMALL.TXT": memall, "Y.TXT": b"y\r\n",
+             "M.TXT": b"4\r\n4\r\n0\r\n0\r\n\r\n"}
+    files.update({"I%d.TXT" % n: b"%d\r\n\r\n" % n for n in (1, 2, 3, 9)})
+
+    def presets_landed(test, folder):
+        for n, (preset, board) in enumerate(picks):
+            cmos = read(folder, "I%d.BIN" % n)
+            chosen = states[board] if preset == 9 else states[
+                ("F100", "F133", "F150")[preset - 1]]
+            want = changed(states[board], {i: chosen[i] for i in (0x70, 0x71, 0x72)})
+            test.assertEqual(" ".join("%02X=%02X" % (i, cmos[i]) for i in range(128)
+                                      if freedos.settled(i) and cmos[i] != want[i]),
+                             "", "preset %d on %s" % (preset, board))
+
+    # K7TUNE /m answering RAS precharge 4 on the board at 3 sets bits 7 6.
+    case("LEARN", runs, tables=False, files=files, out=out,
+         levels=[0] * 6 + [0, 1] + [0] * 6, names=names,
+         after=changed(states["A3"], {0x58: 0x93}), check=presets_landed)
 
 
 def table_check(cmos, fsb=True):
@@ -671,6 +741,7 @@ def setUpModule():
     setting_cases()
     limit_cases()
     k7cmos_cases()
+    learn_cases()
     whole_cases()
     save_whole_case()
     full_cases()
