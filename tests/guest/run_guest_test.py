@@ -506,10 +506,13 @@ def check_nvram_driver(out, cmos):
          b"while its checksum at 0x2E-0x2F is wrong: save the BIOS setup "
          b"once to mend it, or use the DOS build\n"),
     ]
+    lines += [("nvc" + name[2:], what + ", k7cmos /c",
+               b"k7cmos" + line[len(b"k7tune"):]) for name, what, line in lines]
     for name, what, line in lines:
+        code = b"2\n" if name.startswith("nvc") else b"1\n"
         check(out.get(name + ".out") == b"" and out.get(name + ".err") == line
-              and out.get(name + ".rc") == b"1\n",
-              "%s: one line, exit 1" % what,
+              and out.get(name + ".rc") == code,
+              "%s: one line, exit %s" % (what, code.decode().strip()),
               "exit %r, stdout %r, stderr %r" % (
                   out.get(name + ".rc"), out.get(name + ".out"),
                   out.get(name + ".err")))
