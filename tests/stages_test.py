@@ -5,7 +5,9 @@ tests, one left out, and one that fails. Compares the whole output, the
 times aside, quiet and with -v, and the logs.
 
 The tests that skip are this build's own that need root; as root they are
-run as nobody, which is what a developer's ./check meets.
+run as nobody, which is what a developer's ./check meets. Where nobody
+cannot reach this tree (a checkout under a private home), two tests of the
+same two kinds stand in: one that GoogleTest skips, one that exits 77.
 
 Usage: stages_test.py SOURCE-DIR BUILD-DIR
 """
@@ -16,8 +18,20 @@ import subprocess
 import sys
 import tempfile
 
+PLAIN = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 SKIPPING = (r"^(FirmwareDump\.(FullFileSystem|ReadOnlyDirectory)|"
             r"linux_backend_refusals)$")
+REASON = "no private mount namespace: Operation not permitted"
+SKIPPED = [("FirmwareDump.FullFileSystem", REASON),
+           ("FirmwareDump.ReadOnlyDirectory", REASON),
+           ("linux_backend_refusals", "linux refusal test: SKIPPED, it needs "
+            "root for a mount namespace with an empty /dev")]
+# The stand-ins, as ctest's own test list.
+STAND_INS = r"""add_test([=[Suite.NeedsRoot]=] "/bin/sh" "-c" "printf 'x.cc:1: Skipped\\nno private mount namespace: Operation not permitted\\n[  SKIPPED ] Suite.NeedsRoot (0 ms)\\n'")
+set_tests_properties([=[Suite.NeedsRoot]=] PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+add_test([=[script_needs_root]=] "/bin/sh" "-c" "echo 'script test: SKIPPED, it needs root'; exit 77")
+set_tests_properties([=[script_needs_root]=] PROPERTIES SKIP_RETURN_CODE 77)
+"""
 failures = 0
 
 
@@ -29,10 +43,22 @@ def check(ok, what, detail=""):
         print("      " + detail.replace("\n", "\n      "))
 
 
-def fake_check(work, source, failing):
+def reachable_as_plain(source, build):
+    """Whether nobody may run this build's tests: every folder above them
+    open to others."""
+    if os.geteuid() != 0:
+        return True
+    r = subprocess.run(PLAIN + [
+        "sh", "-c", 'test -r "$1" && test -x "$2" && test -r "$3"', "sh",
+        os.path.join(build, "tests", "CTestTestfile.cmake"),
+        os.path.join(build, "tests", "k7tune_e2e_tests"),
+        os.path.join(source, "tests", "linux_refusal_test.py")])
+    return r.returncode == 0
+
+
+def fake_check(work, source, failing, skipping):
     """A check of four stages, or five with one that fails."""
-    plain = ("setpriv --reuid=nobody --regid=nogroup --clear-groups "
-             if os.geteuid() == 0 else "")
+    plain = " ".join(PLAIN) + " " if os.geteuid() == 0 else ""
     lines = [
         "#!/usr/bin/env bash",
         "set -euo pipefail",
@@ -42,7 +68,7 @@ def fake_check(work, source, failing):
         'stage first "a stage that passes"',
         "echo compiler noise",
         'stage "skipping tests" "ctest as a plain user"',
-        "%sctest --test-dir %s/project -R '%s'" % (plain, work, SKIPPING),
+        "%sctest --test-dir %s/project -R '%s'" % (plain, work, skipping),
         'stage "cannot run" "a stage left out"',
         'leave_out "no such tool here"',
     ]
@@ -72,31 +98,34 @@ def main():
     os.mkdir(project)
     # This build's test list, in a directory of the plain user's own, where
     # ctest keeps its Testing/ folder.
-    shutil.copy(os.path.join(build, "tests", "CTestTestfile.cmake"), project)
+    skipping, skipped = SKIPPING, SKIPPED
+    if reachable_as_plain(source, build):
+        shutil.copy(os.path.join(build, "tests", "CTestTestfile.cmake"),
+                    project)
+    else:
+        print("nobody cannot reach %s: the stand-ins run instead" % build)
+        with open(os.path.join(project, "CTestTestfile.cmake"), "w") as f:
+            f.write(STAND_INS)
+        skipping = "^(Suite.NeedsRoot|script_needs_root)$"
+        skipped = [("Suite.NeedsRoot", REASON),
+                   ("script_needs_root", "script test: SKIPPED, it needs root")]
     if os.geteuid() == 0:
         shutil.chown(project, "nobody", "nogroup")
     logs = os.path.join(work, "logs")
-    reason = "no private mount namespace: Operation not permitted"
     stages = [
         "=== check: first: a stage that passes ... passed, N s",
         "=== check: skipping tests: ctest as a plain user ... passed, N s",
         "=== check: cannot run: a stage left out ... left out: no such tool"
         " here, N s",
     ]
-    skipped = [
-        "=== check: skipped in skipping tests: "
-        "FirmwareDump.FullFileSystem: " + reason,
-        "=== check: skipped in skipping tests: "
-        "FirmwareDump.ReadOnlyDirectory: " + reason,
-        "=== check: skipped in skipping tests: linux_backend_refusals: "
-        "linux refusal test: SKIPPED, it needs root for a mount namespace "
-        "with an empty /dev",
-    ]
+    skipped = ["=== check: skipped in skipping tests: %s: %s" % test
+               for test in skipped]
     try:
-        code, out, err = run(fake_check(work, source, False))
+        code, out, err = run(fake_check(work, source, False, skipping))
         wanted = "\n".join(stages + skipped + [
             "=== check: passed: first, skipping tests; left out: cannot run "
-            "(no such tool here); 3 tests skipped; N s in all; logs in "
+            "(no such tool here); %d tests skipped; N s in all; logs in "
+            % len(skipped)
             + logs]) + "\n"
         check(code == 0 and out == wanted and err == "",
               "all passes: a line per stage, every skipped test and why",
@@ -109,7 +138,7 @@ def main():
               "one log per stage, named by its number and name",
               str(os.listdir(logs)))
 
-        code, out, err = run(fake_check(work, source, True))
+        code, out, err = run(fake_check(work, source, True, skipping))
         log = os.path.join(logs, "04-last.log")
         wanted = "\n".join(
             stages +
@@ -123,7 +152,7 @@ def main():
               "a failing stage: its result, the end of its log and its path",
               "exit %d\n%s%s" % (code, out, err))
 
-        code, out, err = run(fake_check(work, source, False), "-v")
+        code, out, err = run(fake_check(work, source, False, skipping), "-v")
         check(code == 0 and out.startswith(
                   "=== check [N s]: first: a stage that passes\n"
                   "compiler noise\n"
@@ -133,8 +162,8 @@ def main():
               out.endswith("\n".join(
                   ["=== check: cannot run: left out: no such tool here, N s"]
                   + skipped) + "\n" + "=== check: passed: first, skipping "
-                  "tests; left out: cannot run (no such tool here); 3 tests "
-                  "skipped; N s in all; logs in " + logs + "\n"),
+                  "tests; left out: cannot run (no such tool here); %d tests "
+                  "skipped; N s in all; logs in %s\n" % (len(skipped), logs)),
               "-v: all the output as it comes, the same summary", out + err)
     finally:
         shutil.rmtree(work, ignore_errors=True)
