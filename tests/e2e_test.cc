@@ -127,6 +127,22 @@ TEST_F(K7tune, FirmwareDumpThroughALinkWritesWhereItPoints) {
             "../stick/bios.bin");
 }
 
+// A bios.bin that leads to a table is refused: the table stays, and so
+// does the link.
+TEST_F(K7tune, FirmwareDumpNeverWritesOverATable) {
+  const std::string table = ReadFile(box.programDir() + "/fsball.txt");
+  ASSERT_EQ(symlink("../bin/fsball.txt", (box.workDir() + "/bios.bin").c_str()), 0);
+  Outcome o = box.Run({"/b"}, "");
+  EXPECT_EQ(o.out, kHead + "Could not write bios.bin: it is a table "
+                           "(fsball.txt or memall.txt)\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(ReadFile(box.programDir() + "/fsball.txt"), table);
+  char to[64];
+  ssize_t n = readlink((box.workDir() + "/bios.bin").c_str(), to, sizeof to);
+  EXPECT_EQ(std::string(to, n > 0 ? static_cast<size_t>(n) : 0),
+            "../bin/fsball.txt");
+}
+
 TEST_F(K7tune, FailedFirmwareDumpKeepsTheOldFile) {
   const std::string image = box.workDir() + "/bios.bin";
   WriteFile(image, "old image");

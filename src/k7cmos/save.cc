@@ -58,7 +58,7 @@ void RunSave(Text& path) {
   const char* name = CString(path);
   // A table is no backup: saving over it would lose it without a word.
   FindProgramDir();
-  const char* reason = "it is a table (fsball.txt or memall.txt)";
+  const char* reason = kIsBoardTable;
   // The dump fits in what the console holds.
   if (!IsBoardTable(name))
     reason = WriteFileSafely(name, temp, kOutputHeld, WriteSave);

@@ -3,6 +3,7 @@
 #include "../console/console.h"
 #include "../console/safe_file.h"
 #include "../machine/machine.h"
+#include "../tables/table_file.h"
 
 namespace {
 
@@ -17,8 +18,11 @@ bool WriteImage(OsFile file) {
 
 bool DumpFirmware() {
   static Text temp;
-  const char* reason =
-      WriteFileSafely(kTarget, temp, 2 * int32_t{kFirmwareHalf}, WriteImage);
+  // bios.bin is followed where it is a link: never onto a table.
+  const char* reason = kIsBoardTable;
+  if (!IsBoardTable(kTarget))
+    reason =
+        WriteFileSafely(kTarget, temp, 2 * int32_t{kFirmwareHalf}, WriteImage);
   if (reason == nullptr) return true;
   WriteSafeFileFailure(kTarget, reason, temp, "; the image is saved as ");
   return false;

@@ -24,6 +24,9 @@ bool TryOpenBoardTable(const char* name);
 // path names one of the two tables in ProgramDir (the same file, however
 // the path is written).
 bool IsBoardTable(const char* path);
+// Why a file that IsBoardTable finds is not written: a table is no backup.
+inline constexpr char kIsBoardTable[] =
+    "it is a table (fsball.txt or memall.txt)";
 // The same as TryOpenBoardTable, but ends the run when the file cannot be
 // opened.
 void OpenBoardTable(const char* name);
