@@ -27,6 +27,20 @@ std::string Ended(const std::string& lines, const std::string& end) {
 
 std::string Crlf(const std::string& lines) { return Ended(lines, "\r\n"); }
 
+// The CR LF text with its LFs taken out.
+std::string LoneCr(const std::string& crlf) {
+  std::string s;
+  for (char c : crlf)
+    if (c != '\n') s += c;
+  return s;
+}
+
+std::string Replaced(std::string text, const std::string& from,
+                     const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
 // Board bytes 70-72 are 06 01 80, 57 58 are 4A 31 (StartCmos).
 const std::string kGoodFsb = Crlf(
     "; presets\n"
@@ -363,18 +377,7 @@ const CheckCase kCases[] = {
      1},
     // Lone CRs end lines for an editor as for k7tune: the same numbers.
     {"lone_cr", kStamp,
-     Ended("; presets\n"
-           "[020517] test board\n"
-           "P0 xxxxx00 xxxxxxxx\n"
-           "P1 xxxxx001 xxxxxxxx xxxxxxxx\n"
-           "P2 xxxxx010 xxxxxxxx\n"
-           "P3 xxxxx011 xxxxxxxx\n"
-           "P4 xxxxx100 xxxxxxxx\n"
-           "P5 xxxxx101 xxxxxxxx\n"
-           "P6 xxxxx110 xxxxxxxx\n"
-           "P7 xxxxx111 xxxxxxxx\n"
-           "Top 1xxxxxxx 00000000 0xxxxxxx\n",
-           "\r"),
+     LoneCr(Replaced(kGoodFsb, "P0 xxxxx000", "P0 xxxxx00")),
      kGoodMem,
      Crlf("fsball.txt\n"
           "Picking: [020517] test board\n"
