@@ -106,6 +106,18 @@ foreach(file tables/fsball.txt tables/memall.txt)
 endforeach()
 configure_file(gpl.txt GPL.TXT @ONLY NEWLINE_STYLE DOS)
 
+# The boot floppy for users (dist/make-boot-floppy, with mtools): the
+# FreeDOS floppy of third_party/freedos, or the user's own DOS boot floppy
+# image, with both programs, their tables, the manuals and K7BOOT.BAT.
+set(K7TUNE_BOOT_FLOPPY "" CACHE FILEPATH
+  "A boot floppy image of your own DOS for the floppy target (empty: FreeDOS)")
+add_custom_target(floppy
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/dist/make-boot-floppy
+    ${CMAKE_BINARY_DIR} "${K7TUNE_BOOT_FLOPPY}"
+  DEPENDS k7tune_dos k7cmos_dos
+  COMMENT "Making the boot floppy k7tune-${PROJECT_VERSION}-floppy.img"
+  VERBATIM)
+
 enable_testing()
 add_subdirectory(tests/freedos)
 add_subdirectory(tests/dos)

@@ -6,6 +6,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 
@@ -25,6 +26,7 @@ LAYOUT = [
     "DOC/K7TUNE/TABLES.TXT",
     "DOC/K7TUNE/GPL.TXT",
     "SOURCE/K7TUNE/SOURCES.ZIP",
+    "FLOPPY/K7TUNE.IMG",
 ]
 
 
@@ -93,11 +95,28 @@ class DosPackage(unittest.TestCase):
             self.assertRegex(text, r"\r\nk7tune " + re.escape(VERSION) + " +2",
                              name)
 
+    def test_boot_floppy_holds_the_package_files(self):
+        # FreeDOS's boot floppy (the FreeDOS tests boot it); the files that
+        # the package has in BIN/ and DOC/ lie in its root directory.
+        with tempfile.TemporaryDirectory() as work:
+            image = os.path.join(work, "K7TUNE.IMG")
+            with open(image, "wb") as f:
+                f.write(self.zip.read("FLOPPY/K7TUNE.IMG"))
+            self.assertEqual(os.path.getsize(image), 1474560)
+            for name in self.zip.namelist():
+                if name.startswith(("BIN/", "DOC/")):
+                    on_floppy = subprocess.run(
+                        ["mcopy", "-i", image, "::" + os.path.basename(name), "-"],
+                        check=True, capture_output=True).stdout
+                    self.assertEqual(on_floppy, self.zip.read(name), name)
+
     def test_sources_hold_the_tree(self):
         sources = zipfile.ZipFile(io.BytesIO(self.zip.read("SOURCE/K7TUNE/SOURCES.ZIP")))
         names = set(sources.namelist())
         for name in ("src/k7tune/run.cc", "CMakeLists.txt", "tables/fsball.txt",
-                     "doc/k7tune.8.in", "doc/k7cmos.8.in", "gpl.txt"):
+                     "doc/k7tune.8.in", "doc/k7cmos.8.in", "gpl.txt",
+                     "third_party/freedos/src/freedos-kernel-2040.tar.gz",
+                     "third_party/freedos/src/freecom-0.82pl3.tar.gz"):
             self.assertIn(f"k7tune-{VERSION}/" + name, names)
 
 

@@ -53,6 +53,7 @@ def settled(index):
 
 
 def mtools(*args):
+    """Runs an mtools command, its messages kept unless it fails."""
     subprocess.run(args, check=True, capture_output=True,
                    env=dict(os.environ, MTOOLS_NO_VFAT="1"))
 
@@ -98,6 +99,9 @@ class Monitor:
                 time.sleep(0.05)
         self.sock.settimeout(timeout)
         self.command(None)
+
+    def close(self):
+        self.sock.close()
 
     def command(self, line):
         if line is not None:
@@ -150,7 +154,11 @@ def boot(work, floppy, drive_b=None, timeout=120, read_only=False,
                             stderr=subprocess.DEVNULL)
     try:
         if steer is not None:
-            steer(Monitor(monitor_path, timeout))
+            monitor = Monitor(monitor_path, timeout)
+            try:
+                steer(monitor)
+            finally:
+                monitor.close()
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         return None

@@ -16,6 +16,8 @@ errorlevels, CMOS on 0Eh-7Fh but 32h and 37h, the folder's file names.
 A second boot sweeps a break through every INT 21h call of /i, /m and /r
 (BREAKAT, its call counts from the first boot), and drive B: holds a full
 floppy in each boot (no free cluster in the first, one in the second).
+Beside them, the boot floppy for users (the floppy target) boots as users
+boot it: first, again, write-protected, and made on another DOS's floppy.
 
 To add a case: a case(...) line below, with its runs (batch lines: {t}
 K7TUNE.COM and {c} K7CMOS.COM in the case's folder, {h} the helpers'
@@ -25,14 +27,18 @@ of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21, BREAKAT, SAVEF000, LAUNCH;
 the break helpers built to count only the program's calls, as FreeCOM makes
 calls of its own) and CMOSPUT, CMOSGET and QUIT of this folder.
 
-Usage: freedos_test.py DOS-BUILD-DIR [unittest arguments]. Exit code 77
-when QEMU, SeaBIOS or mtools are missing (never under CI).
+Usage: freedos_test.py DOS-BUILD-DIR [unittest arguments], after the
+floppy target of that build. Exit code 77 when QEMU, SeaBIOS or mtools are
+missing (never under CI).
 """
+import concurrent.futures
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import freedos
@@ -734,6 +740,115 @@ def run_boot(number, cases):
     results[number] = (status, back)
 
 
+# ---- the boot floppy, booted as users boot it ----------------------------
+# The built image with two helpers added in a folder of their own: at the
+# prompt the test types CMOSGET (CMOS as the hardware holds it) and QUIT.
+# The first boot saves BEFORE.TXT, the second (the clock a year on, so that
+# a new backup would differ) keeps it, a read-only floppy gets the message
+# and no file; a boot floppy of the user's own DOS gets the CALL at the end
+# of its AUTOEXEC.BAT and keeps its CONFIG.SYS.
+OWN_AUTOEXEC = b"@ECHO OFF\r\nECHO Own DOS started.\x1a"
+OWN_CONFIG = b"FILES=20\r\nSHELL=A:\\COMMAND.COM /E:512 /P\r\n"
+floppies = {}  # boot name: (QEMU's exit status, the screen, the floppy)
+
+
+def built_floppy():
+    return os.path.join(BUILD, "k7tune-%s-floppy.img" % VERSION)
+
+
+def with_helpers(source, image):
+    shutil.copyfile(source, image)
+    folder = os.path.join(os.path.dirname(image), "HELPERS")
+    if not os.path.isdir(folder):
+        os.mkdir(folder)
+        for name in ("CMOSGET.COM", "QUIT.COM"):
+            shutil.copy(os.path.join(HELPERS, name), folder)
+    freedos.mtools("mcopy", "-s", "-i", image, folder, "::")
+
+
+def user_boot(name, image, clock, read_only=False):
+    work = os.path.dirname(image)
+    screen = []
+
+    def steer(monitor):
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            screen[:] = monitor.screen(work)
+            if "A:\\>" in screen:
+                break
+            time.sleep(0.2)
+        if read_only:
+            monitor.command("quit")
+        else:
+            monitor.type_line(r"A:\HELPERS\CMOSGET.COM A:\CMOS.BIN")
+            monitor.type_line(r"A:\HELPERS\QUIT.COM")
+    status = freedos.boot(work, image, clock=clock, read_only=read_only,
+                          timeout=90, steer=steer)
+    back = os.path.join(work, "back")
+    freedos.read_floppy(image, back)
+    floppies[name] = (status, screen, back)
+
+
+def floppy_boots():
+    work = os.path.join(root, "floppy")
+    for name in ("FIRST", "RO", "OWN"):
+        os.makedirs(os.path.join(work, name))
+    image = built_floppy()
+    if not os.path.isfile(image):
+        return
+    first = os.path.join(work, "FIRST", "F.IMG")
+    with_helpers(image, first)
+    read_only = os.path.join(work, "RO", "F.IMG")
+    with_helpers(image, read_only)
+    with open(read_only, "rb") as f:
+        floppies["RO image"] = f.read()
+    own = os.path.join(work, "OWN", "F.IMG")
+    base = os.path.join(work, "OWN", "BASE.IMG")
+    freedos.make_floppy(base)
+    freedos.mtools("mdel", "-i", base, "::AUTOEXEC.BAT", "::CONFIG.SYS")
+    for name, data in (("AUTOEXEC.BAT", OWN_AUTOEXEC), ("CONFIG.SYS", OWN_CONFIG)):
+        path = os.path.join(work, "OWN", name)
+        with open(path, "wb") as f:
+            f.write(data)
+        freedos.mtools("mcopy", "-i", base, path, "::")
+    made = os.path.join(work, "OWN", "MADE.IMG")
+    subprocess.run([sys.executable, os.path.join(freedos.SOURCE, "dist",
+                                                 "make-boot-floppy"),
+                    BUILD, base, "--out", made], check=True,
+                   stdout=subprocess.DEVNULL)
+    with_helpers(made, own)
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        for done in [pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06"),
+                     pool.submit(user_boot, "RO", read_only, "2001-02-03T04:05:06",
+                                 read_only=True),
+                     pool.submit(user_boot, "OWN", own, "2001-02-03T04:05:06")]:
+            done.result()
+    second = os.path.join(work, "SECOND", "F.IMG")
+    os.makedirs(os.path.dirname(second))
+    shutil.copyfile(first, second)
+    user_boot("SECOND", second, "2002-02-03T04:05:06")
+
+
+def batch_text():
+    """What K7BOOT.BAT echoes, by label: the lines before the first label
+    under "", ECHO. as an empty line."""
+    with open(os.path.join(freedos.SOURCE, "dist", "k7boot.bat")) as f:
+        lines = f.read().replace("@VERSION@", VERSION).splitlines()
+    parts, label = {}, ""
+    for line in lines:
+        if line.startswith(":"):
+            label = line[1:]
+        elif line.upper().startswith("ECHO") and line.upper() != "ECHO OFF" \
+                and not line.startswith("@"):
+            parts.setdefault(label, []).append(line[5:])
+    return parts
+
+
+def until_prompt(screen, first_line):
+    start = screen.index(first_line)
+    return screen[start:screen.index("A:\\>", start) + 1]
+
+
 def setUpModule():
     global root
     root = tempfile.mkdtemp(prefix="k7fdos")
@@ -745,10 +860,69 @@ def setUpModule():
     whole_cases()
     save_whole_case()
     full_cases()
-    run_boot(1, [c for c in CASES if c["boot"] == 1])
-    sweep_cases()
-    save_sweep_case()
-    run_boot(2, [c for c in CASES if c["boot"] == 2])
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        users = pool.submit(floppy_boots)
+        run_boot(1, [c for c in CASES if c["boot"] == 1])
+        sweep_cases()
+        save_sweep_case()
+        run_boot(2, [c for c in CASES if c["boot"] == 2])
+        users.result()
+
+
+class BootFloppy(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.path.isfile(built_floppy()), "%s is not built "
+                        "(cmake --build --preset dos --target floppy)"
+                        % built_floppy())
+        self.text = batch_text()
+        self.title = TITLE.decode().rstrip("\r\n")
+
+    def test_first_boot_saves_cmos_and_shows_the_text(self):
+        status, screen, back = floppies["FIRST"]
+        self.assertEqual(status, 1, "QUIT not reached")
+        self.assertEqual(until_prompt(screen, self.title), [
+            self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
+            self.text[""] + self.text["HELP"] + ["A:\\>"])
+        saved = read(back, "BEFORE.TXT")
+        cmos = read(back, "CMOS.BIN")
+        # The bytes the test's helper read are the file's, but for the
+        # running clock.
+        self.assertEqual(saved, saved_of(with_clock(cmos, cmos))(saved))
+        self.assertEqual(saved[:22], b"Bios version: 990623\r\n")
+
+    def test_second_boot_keeps_the_first_backup(self):
+        status, screen, back = floppies["SECOND"]
+        self.assertEqual(status, 1, "QUIT not reached")
+        self.assertEqual(until_prompt(screen, self.text["SAVED"][0]),
+                         self.text["SAVED"] + self.text["HELP"] + ["A:\\>"])
+        first = read(floppies["FIRST"][2], "BEFORE.TXT")
+        self.assertEqual(read(back, "BEFORE.TXT"), first)
+        # The clock of the second boot is a year on: a new backup would
+        # have another year in 09h.
+        self.assertNotEqual(read(back, "CMOS.BIN")[9], parse_dump(first[22:])[9])
+
+    def test_write_protected_floppy_gets_the_message_and_no_file(self):
+        _, screen, back = floppies["RO"]
+        # FreeDOS gives "access denied" for the write-protected floppy.
+        self.assertEqual(until_prompt(screen, self.title), [
+            self.title, "Could not write A:\\BEFORE.TXT: access denied"] +
+            self.text["FAILED"] + ["A:\\>"])
+        self.assertNotIn("BEFORE.TXT", os.listdir(back))
+        with open(os.path.join(root, "floppy", "RO", "F.IMG"), "rb") as f:
+            self.assertEqual(f.read(), floppies["RO image"])
+
+    def test_own_dos_floppy_calls_the_batch_at_its_end(self):
+        status, screen, back = floppies["OWN"]
+        self.assertEqual(status, 1, "QUIT not reached")
+        self.assertEqual(until_prompt(screen, "Own DOS started."), [
+            "Own DOS started.", self.title,
+            "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
+            self.text[""] + self.text["HELP"] + ["A:\\>"])
+        self.assertEqual(read(back, "CONFIG.SYS"), OWN_CONFIG)
+        self.assertEqual(read(back, "AUTOEXEC.BAT"),
+                         OWN_AUTOEXEC[:-1] + b"\r\nCALL A:\\K7BOOT.BAT\r\n")
+        self.assertIn("K7BOOT.BAT", os.listdir(back))
+        self.assertNotIn("FREEDOS.TXT", os.listdir(back))
 
 
 def tearDownModule():

@@ -1,0 +1,28 @@
+@ECHO OFF
+REM k7tune's boot floppy, called at the end of AUTOEXEC.BAT: the first boot
+REM saves CMOS to A:\BEFORE.TXT (never over one saved before), and every
+REM boot shows what to type.
+IF EXIST A:\BEFORE.TXT GOTO SAVED
+A:\K7CMOS.COM /s A:\BEFORE.TXT
+IF ERRORLEVEL 1 GOTO FAILED
+ECHO This first backup of CMOS is your way back: keep it on this floppy.
+GOTO HELP
+:FAILED
+ECHO.
+ECHO The first backup of CMOS failed, as the line above says. If this
+ECHO floppy is write-protected, remove the write protection and reboot.
+ECHO Change no setting before A:\BEFORE.TXT is saved.
+GOTO END
+:SAVED
+ECHO A:\BEFORE.TXT holds CMOS as the first boot found it; it stays as it is.
+:HELP
+ECHO.
+ECHO k7tune @VERSION@ for ECS K7S5A boards. What to type:
+ECHO   K7CMOS /s A:\NOW.TXT      back up CMOS again, to a file of its own
+ECHO   K7CMOS /t                 check the tables on this board first
+ECHO   K7TUNE /i  or  K7TUNE /m  change the FSB preset or the DRAM timings
+ECHO   K7CMOS /c A:\BEFORE.TXT   compare CMOS with the first backup
+ECHO   K7CMOS /r A:\BEFORE.TXT   put the first backup back
+ECHO   K7TUNE /b                 save the firmware as BIOS.BIN
+ECHO Reboot after a change. Manuals: K7TUNE.TXT, K7CMOS.TXT, TABLES.TXT
+:END
