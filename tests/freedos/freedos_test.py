@@ -214,7 +214,9 @@ def setting_cases():
          levels=[0], after=START)
     # Breaks raised by BREAK21 inside the program's next INT 21h call of a
     # kind: the console read, the version query (output still held), the
-    # first and the second write of the firmware image.
+    # first and the second write of the firmware image. A program that
+    # FreeCOM starts with its output redirected gets handle 6 for its first
+    # file (DOSBox: 5).
     case("BRKREAD", [r"{h}\BREAK21.COM 3F00", r"{t} /i < ANS.TXT > OUT.TXT"],
          files={"ANS.TXT": b"3\r\n"}, out={"OUT.TXT": fsb_run(marked)},
          levels=[255], after=START)
@@ -578,7 +580,8 @@ def save_sweep_case():
 # the second, and an old dump and an old image. The runs' lines come back on
 # A:; B:'s files are read from its image afterwards. /s and /b are refused
 # before they make a file, the old ones kept, before /d > fills the one
-# cluster.
+# cluster. With none, FreeDOS reports the full disk for /d > too, where
+# DOSBox gives the new file cluster 0 and writes into the root directory.
 def full_cases():
     for boot, free in ((1, 0), (2, 1)):
         name = "FULL%d" % free
