@@ -81,6 +81,14 @@ def read_floppy(path, into):
     mtools("mcopy", "-s", "-n", "-i", path, "::*", into)
 
 
+def free_bytes(path):
+    """The free bytes that the floppy at path has left."""
+    listing = subprocess.run(["mdir", "-i", path, "::"], check=True,
+                             capture_output=True, text=True).stdout
+    last = listing.strip().splitlines()[-1]
+    return int(last.split("bytes free")[0].replace(" ", ""))
+
+
 class Monitor:
     """QEMU's human monitor on a unix socket: the screen read from the VGA
     text buffer, keys typed."""

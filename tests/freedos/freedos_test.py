@@ -598,7 +598,7 @@ def full_cases():
 
 def full_floppy(free):
     def check(test, folder):
-        files = fat12.files(os.path.join(root, "boot%d" % (free + 1), "B.IMG"))
+        files = fat12.files(drive_b_of["FULL%d" % free])
         whole = read(folder, "WHOLE.TXT")
         cut = files.pop("DUMP.TXT")
         test.assertEqual(files, FULL_FILES)
@@ -707,13 +707,19 @@ def case_lines(c):
     return lines
 
 
+def programs_of(c):
+    """The programs that the case's runs name, to lie in its folder."""
+    return {name for mark, name in (("{t}", "K7TUNE.COM"), ("{c}", "K7CMOS.COM"))
+            if any(mark in run for run in c["runs"])}
+
+
 def lay_out(tree, cases):
     shutil.copytree(HELPERS, os.path.join(tree, "HELPERS"))
     put_files(os.path.join(tree, "IMAGES"),
               {name + ".BIN": data for name, data in IMAGES.items()})
     lines = ["ECHO OFF"]
     for c in cases:
-        files = {"K7TUNE.COM": "K7TUNE.COM", "K7CMOS.COM": "K7CMOS.COM"}
+        files = {name: name for name in programs_of(c)}
         if c["tables"]:
             files.update({"FSBALL.TXT": FSBALL, "MEMALL.TXT": MEMALL})
         files.update(c["files"])
@@ -726,21 +732,54 @@ def lay_out(tree, cases):
         f.write(dos_lines(*lines))
 
 
+# What the cases of one floppy may bring (programs, tables, files), in
+# bytes: the rest of its 1.3 MB is for what they write (bios.bin images).
+FLOPPY_BUDGET = 400 * 1024
+drive_b_of = {}  # case name: the image in B: while it ran
+
+
+def case_size(c):
+    size = 4096 + sum(len(data) for data in c["files"].values()
+                      if isinstance(data, bytes))
+    return size + sum(os.path.getsize(os.path.join(BUILD, name))
+                      for name in programs_of(c))
+
+
 def run_boot(number, cases):
     """Boot number runs the cases, with a full floppy in B: (no free
-    cluster in boot 1, one in boot 2)."""
-    work = os.path.join(root, "boot%d" % number)
+    cluster in boot 1, one in boot 2): as many QEMU runs at once as the
+    cases need floppies, their files read back into one folder."""
+    floppies, size = [[]], 0
+    for c in cases:
+        if floppies[-1] and size + case_size(c) > FLOPPY_BUDGET:
+            floppies.append([])
+            size = 0
+        floppies[-1].append(c)
+        size += case_size(c)
+    back = os.path.join(root, "boot%d" % number)
+    with concurrent.futures.ThreadPoolExecutor(len(floppies)) as pool:
+        statuses = list(pool.map(
+            lambda part: run_floppy("%d-%d" % (number, part), floppies[part],
+                                    number - 1, back), range(len(floppies))))
+    results[number] = (statuses, back)
+
+
+def run_floppy(name, cases, free, back):
+    """One QEMU run of the cases: QEMU's exit status, and the free bytes
+    left on the floppy (none: some case may have lost its files)."""
+    work = os.path.join(root, "cases" + name)
     tree = os.path.join(work, "tree")
     os.makedirs(tree)
     lay_out(tree, cases)
     floppy = os.path.join(work, "A.IMG")
     freedos.make_floppy(floppy, tree)
     drive_b = os.path.join(work, "B.IMG")
-    fat12.make(drive_b, files=FULL_FILES, free=number - 1)
+    fat12.make(drive_b, files=FULL_FILES, free=free)
+    for c in cases:
+        drive_b_of[c["name"]] = drive_b
     status = freedos.boot(work, floppy, drive_b=drive_b, timeout=240)
-    back = os.path.join(work, "back")
     freedos.read_floppy(floppy, back)
-    results[number] = (status, back)
+    return status, freedos.free_bytes(floppy)
 
 
 # ---- the boot floppy, booted as users boot it ----------------------------
@@ -936,9 +975,12 @@ def tearDownModule():
 
 
 class FreeDosCases(unittest.TestCase):
-    def test_boot_ended_through_quit(self):
-        for number, (status, _) in results.items():
-            self.assertEqual(status, 1, "boot %d" % number)
+    def test_boots_ended_through_quit_with_room_left(self):
+        for number, (statuses, _) in results.items():
+            for part, (status, free) in enumerate(statuses):
+                self.assertEqual(status, 1, "boot %d-%d" % (number, part))
+                self.assertGreater(free, 0, "boot %d-%d: the floppy filled up "
+                                   "(FLOPPY_BUDGET)" % (number, part))
 
     def test_cases(self):
         for c in CASES:
@@ -966,7 +1008,7 @@ class FreeDosCases(unittest.TestCase):
                 " ".join("%02X=%02X" % (i, cmos[i]) for i in range(128)
                          if freedos.settled(i) and cmos[i] != c["after"][i]),
                 "", "CMOS bytes other than expected")
-        expected = ({"K7TUNE.COM", "K7CMOS.COM", "RUN.BAT", "EL.TXT", "CMOS.BIN"} |
+        expected = (programs_of(c) | {"RUN.BAT", "EL.TXT", "CMOS.BIN"} |
                     set(c["files"]) | set(c["out"]) | c["names"])
         if c["tables"]:
             expected |= {"FSBALL.TXT", "MEMALL.TXT"}
