@@ -21,11 +21,12 @@ boot it: first, again, write-protected, and made on another DOS's floppy.
 
 To add a case: a case(...) line below, with its runs (batch lines: {t}
 K7TUNE.COM and {c} K7CMOS.COM in the case's folder, {h} the helpers'
-folder; a line starting with one of the programs, LAUNCH or "BREAKAT ?"
-gets its errorlevel caught) and what it must leave (see case()). The helpers: those
-of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21, BREAKAT, SAVEF000, LAUNCH;
-the break helpers built to count only the program's calls, as FreeCOM makes
-calls of its own) and CMOSPUT, CMOSGET and QUIT of this folder.
+folder; a line starting with one of the programs, LAUNCH, DIRTY or
+"BREAKAT ?" gets its errorlevel caught) and what it must leave (see
+case()). The helpers: those of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21,
+SHORT21, BREAKAT, SAVEF000, LAUNCH, DIRTY; the break helpers built to count
+only the program's calls, as FreeCOM makes calls of its own) and CMOSPUT,
+CMOSGET and QUIT of this folder.
 
 Usage: freedos_test.py DOS-BUILD-DIR [unittest arguments], after the
 floppy target of that build. Exit code 77 when QEMU, SeaBIOS or mtools are
@@ -229,6 +230,12 @@ def setting_cases():
     case("RENAME", [r"{h}\FAIL21.COM 5600", r"{t} /b > OUT.TXT"],
          files={"BIOS.BIN": b"old image\r\n"}, levels=[1], exact_names=False,
          check=image_kept_under_temporary_name)
+    # The second half of the image written short, as on a disk with 32-64
+    # KiB free.
+    case("SHORT", [r"{h}\SHORT21.COM 40061", r"{t} /b > OUT.TXT"],
+         files={"BIOS.BIN": b"old image\r\n"},
+         out={"OUT.TXT": BANNER + dos_lines("Could not write bios.bin: disk full")},
+         levels=[1], after=START, check=old_image_kept)
 
 
 def limit_cases():
@@ -246,6 +253,9 @@ def limit_cases():
                  out={"ERR.TXT": b"" if ok else dos_lines("Not enough memory"),
                       "OUT.TXT": whole if ok else b""},
                  levels=[0 if ok else 1], after=START)
+    # Entered with the direction flag and ESP's high word set (DIRTY).
+    case("DIRTY", [r"{h}\DIRTY.COM 0000 - - {t} /d > OUT.TXT"],
+         out={"OUT.TXT": dump_of(START, BANNER)}, levels=[0], after=START)
     for kind in ("U", "0"):
         case("ENVT" + kind, [r"{h}\LAUNCH.COM 0000 %s - {t} /i < ANS.TXT > OUT.TXT"
                              % kind], files={"ANS.TXT": b"0\r\n"},
@@ -306,6 +316,25 @@ def k7cmos_cases():
     case("KEEP", [r"{h}\FAIL21.COM 5600", r"{c} /s A:\KEEP\KP\KEEP.TXT > KP.TXT"],
          files={"KP": {"KEEP.TXT": b"old dump\r\n"}}, levels=[1], after=START,
          names={"KP.TXT"}, check=dump_kept_under_temporary_name)
+    # The dump is in place; opening it again to read it back fails.
+    case("READBACK", [r"{h}\FAIL21.COM 3D00", r"{c} /s SAVE.TXT > S.TXT"],
+         out={"S.TXT": TITLE + dos_lines("SAVE.TXT: access denied"),
+              "SAVE.TXT": saved_of(START)},
+         levels=[1], after=START)
+    # A file whose century is 19 where the clock's is 20, its 37h (the same
+    # register here) the board's, and 50h to write: the century stays.
+    century = bytearray(START)
+    century[0x32] = 0x19
+    century[0x50] ^= 0xFF
+    written = bytes(century[i] if i == 0x50 else START[i] for i in range(128))
+    case("CENTURY", [r"{c} /r CENT.TXT < Y.TXT > R.TXT"],
+         files={"Y.TXT": b"y\r\n", "CENT.TXT": saved_dump(bytes(century))},
+         out={"R.TXT": TITLE + dos_lines(*change_lines(START, written, [0x50]))
+              + b"Write these 1 bytes? (y/n): " + dos_lines(
+                  "Restored 1 bytes; CMOS now matches CENT.TXT.")},
+         levels=[0], after=written,
+         check=lambda test, folder: test.assertEqual(
+             read(folder, "CMOS.BIN")[0x32:0x38:5], b"\x20\x20", "century"))
     # /t on START, K7TUNE /i and /m, then /t again: the bytes the first /t
     # showed for preset 3 and the answers are the bytes now.
     changed = after_memory(after_fsb(START, 5),
@@ -687,9 +716,10 @@ def errorlevel_line(name):
     return r"echo %%ERRORLEVEL%% >> A:\%s\EL.TXT" % name
 
 
-# The runs whose errorlevel is caught: the programs, LAUNCH's (the program
-# it started, or its own) and BREAKAT's count of calls.
-CAUGHT = ("{t}", "{c}", "{p}", r"{h}\LAUNCH", r"{h}\BREAKAT.COM ?")
+# The runs whose errorlevel is caught: the programs, LAUNCH's and DIRTY's
+# (the program it started, or its own) and BREAKAT's count of calls.
+CAUGHT = ("{t}", "{c}", "{p}", r"{h}\LAUNCH", r"{h}\DIRTY",
+          r"{h}\BREAKAT.COM ?")
 
 
 def case_lines(c):
