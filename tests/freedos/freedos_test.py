@@ -5,9 +5,10 @@ SeaBIOS. DOSBox (tests/dos) emulates DOS at the level of its calls and has
 a CMOS of 64 registers that keeps 7 bits; here CMOS has 128 registers of 8
 bits, so bytes with bit 7 set and 40h-7Fh are seen to land.
 
-How it runs: every case of CASES gets a folder on the boot floppy with both
-programs, the test's own tables (cmos_model.py, for SeaBIOS's date 990623)
-and its files. One boot runs all cases from AUTOEXEC.BAT: each starts by
+How it runs: every case of CASES gets a folder on a boot floppy with the
+programs its runs name, the test's own tables (cmos_model.py, for SeaBIOS's
+date 990623) and its files. A boot runs its cases from AUTOEXEC.BAT, on as
+many floppies as they need (FLOPPY_BUDGET), booted at once: each starts by
 putting its CMOS image in place (CMOSPUT, skipping the clock and 32h/37h,
 the century), runs its lines, catches each errorlevel into EL.TXT and ends
 by reading CMOS raw into CMOS.BIN (CMOSGET). QUIT ends QEMU; the floppy's
