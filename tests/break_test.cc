@@ -103,27 +103,32 @@ TEST_F(Break, AfterEveryCmosAccess) {
 }
 
 // A signal that the run was started with ignored or blocked could not
-// have ended it, and does not: the run goes on as if none had come.
+// have ended it, and does not: the run goes on as if none had come. A
+// real-time one too, from the upper half of the kernel's 64-bit mask
+// (the second word of a 32-bit program's).
 TEST_F(Break, SignalIgnoredOrBlockedFromTheStartIsLeftAlone) {
-  for (bool blocked : {false, true}) {
-    for (const Change& c : Changes()) {
-      Outcome whole;
-      std::vector<std::string> trace;
-      Reset();
-      RunWhole(c, whole, trace);
-      Reset();
-      (blocked ? box.blockedSignals : box.ignoredSignals) = {SIGUSR1};
-      box.environment = {{"K7TUNE_SIM_FAULT", "1 SIGUSR1"}};
-      Outcome o = box.Run({c.mode}, c.input);
-      box.blockedSignals.clear();
-      box.ignoredSignals.clear();
-      std::string where = std::string(c.mode) + (blocked ? " blocked" : " ignored");
-      EXPECT_EQ(o.signal, 0) << where;
-      EXPECT_EQ(o.exitCode, 0) << where;
-      EXPECT_EQ(o.out, whole.out) << where;
-      EXPECT_EQ(o.err, "") << where;
-      EXPECT_EQ(box.Cmos(), c.after) << where;
-      EXPECT_EQ(SplitLines(box.Trace()), trace) << where;
+  for (const Change& c : Changes()) {
+    Outcome whole;
+    std::vector<std::string> trace;
+    Reset();
+    RunWhole(c, whole, trace);
+    for (int sig : {SIGUSR1, 40}) {
+      for (bool blocked : {false, true}) {
+        Reset();
+        (blocked ? box.blockedSignals : box.ignoredSignals) = {sig};
+        box.environment = {{"K7TUNE_SIM_FAULT", "1 " + std::to_string(sig)}};
+        Outcome o = box.Run({c.mode}, c.input);
+        box.blockedSignals.clear();
+        box.ignoredSignals.clear();
+        std::string where = std::string(c.mode) + " " + std::to_string(sig) +
+                            (blocked ? " blocked" : " ignored");
+        EXPECT_EQ(o.signal, 0) << where;
+        EXPECT_EQ(o.exitCode, 0) << where;
+        EXPECT_EQ(o.out, whole.out) << where;
+        EXPECT_EQ(o.err, "") << where;
+        EXPECT_EQ(box.Cmos(), c.after) << where;
+        EXPECT_EQ(SplitLines(box.Trace()), trace) << where;
+      }
     }
   }
 }

@@ -65,7 +65,7 @@ class K7cmos : public K7tune {
   void SetUp() override {
     K7tune::SetUp();
     box.InstallProgram("k7tune");
-    box.InstallProgram("k7cmos", K7CMOS_PROGRAM);
+    box.InstallProgram("k7cmos", K7cmosProgram());
   }
   Outcome RunTune(const std::vector<std::string>& args,
                   const std::string& input) {

@@ -8,8 +8,9 @@ the case's own. The host's own /dev/nvram, /dev/port and /dev/mem are never
 reachable from there: the case refuses to start if a node with their numbers
 turns up.
 
-Usage: linux_refusal_test.py K7TUNE. Exit 77 (skipped) where no mount
-namespace can be made (not root).
+Usage: linux_refusal_test.py K7TUNE (K7TUNE_PROGRAM, when set, names another
+build to run instead). Exit 77 (skipped) where no mount namespace can be
+made (not root).
 """
 import os
 import shutil
@@ -115,7 +116,7 @@ def main():
         print("linux refusal test: SKIPPED, it needs root for a mount "
               "namespace with an empty /dev")
         return SKIP
-    program_source = sys.argv[1]
+    program_source = os.environ.get("K7TUNE_PROGRAM") or sys.argv[1]
     work = tempfile.mkdtemp(prefix="k7tune-refusal-")
     os.chmod(work, 0o755)
     shutil.copy(program_source, os.path.join(work, "k7tune"))

@@ -45,11 +45,28 @@ Sandbox::~Sandbox() {
   }
 }
 
+namespace {
+std::string BuiltOrNamed(const char* variable, const char* built) {
+  const char* named = getenv(variable);
+  return named != nullptr && *named != '\0' ? named : built;
+}
+}  // namespace
+
+std::string K7tuneProgram() {
+  return BuiltOrNamed("K7TUNE_PROGRAM", K7TUNE_BUILT_PROGRAM);
+}
+std::string K7cmosProgram() {
+  return BuiltOrNamed("K7CMOS_PROGRAM", K7CMOS_BUILT_PROGRAM);
+}
+
 void Sandbox::InstallProgram(const std::string& name,
                              const std::string& from) {
   programName = name;
+  std::string source = from.empty() ? K7tuneProgram() : from;
+  // A wrong path would leave an empty file, and every test failing on exec.
+  if (!Exists(source)) throw std::runtime_error("no program " + source);
   std::string target = programDir() + "/" + name;
-  WriteFile(target, ReadFile(from.empty() ? K7TUNE_PROGRAM : from));
+  WriteFile(target, ReadFile(source));
   chmod(target.c_str(), 0755);
 }
 

@@ -12,6 +12,12 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);
 
+// The programs under test: this build's, or another build of the same
+// version that K7TUNE_PROGRAM and K7CMOS_PROGRAM name (./check runs the
+// tests on the static i686 ones that way).
+std::string K7tuneProgram();
+std::string K7cmosProgram();
+
 struct Outcome {
   int exitCode = -1;  // 128 + n when killed by signal n
   int signal = 0;     // the signal that killed it; 0 when it exited

@@ -403,7 +403,7 @@ class TableCheck : public testing::TestWithParam<CheckCase> {
  protected:
   void SetUp() override {
     box.InstallProgram();
-    box.InstallProgram("k7cmos", K7CMOS_PROGRAM);
+    box.InstallProgram("k7cmos", K7cmosProgram());
   }
   Outcome RunK7tune(const std::string& mode, const std::string& input) {
     box.WriteBoard(StartCmos(), Firmware(GetParam().stamp));

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A break at a prompt on a terminal: the run ends with 255 and the line the
 prompt (and the terminal's ^C) stood on is ended, so that the shell's prompt
-starts a line of its own. Usage: terminal_break_test.py HOST-K7TUNE"""
+starts a line of its own. Usage: terminal_break_test.py HOST-K7TUNE;
+K7TUNE_PROGRAM, when set, names another build to run instead."""
 import fcntl
 import os
 import shutil
@@ -82,5 +83,6 @@ class TerminalBreak(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = sys.argv.pop(1)
+    PROGRAM = os.environ.get("K7TUNE_PROGRAM") or sys.argv[1]
+    del sys.argv[1]
     unittest.main()
