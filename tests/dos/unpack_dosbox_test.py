@@ -28,29 +28,36 @@ def payloads():
     }
 
 
+def packed_programs(root):
+    """Each payload as a program that shows its image, packed into
+    root/NAME.COM: the image before packing, by name."""
+    flats = {}
+    for name, payload in payloads().items():
+        data = os.path.join(root, name + ".DAT")
+        with open(data, "wb") as f:
+            f.write(payload)
+        flat = os.path.join(root, name + ".BIN")
+        subprocess.run([NASM, "-f", "bin", f"-DPAYLOAD='{data}'", "-o",
+                        flat, os.path.join(SOURCE, "tests", "dos",
+                                           "showimage.asm")],
+                       check=True)
+        subprocess.run([sys.executable,
+                        os.path.join(SOURCE, "tools", "pack_dos.py"),
+                        NASM, os.path.join(SOURCE, "src", "os",
+                                           "unpack_dos.asm"),
+                        flat, os.path.join(root, name + ".COM")],
+                       check=True)
+        with open(flat, "rb") as f:
+            flats[name] = f.read()
+    return flats
+
+
 class UnpackTest(unittest.TestCase):
     def test_packed_images_unpack_to_their_bytes(self):
         with tempfile.TemporaryDirectory() as root:
-            flats, lines = {}, []
-            for name, payload in payloads().items():
-                data = os.path.join(root, name + ".DAT")
-                with open(data, "wb") as f:
-                    f.write(payload)
-                flat = os.path.join(root, name + ".BIN")
-                subprocess.run([NASM, "-f", "bin", f"-DPAYLOAD='{data}'", "-o",
-                                flat, os.path.join(SOURCE, "tests", "dos",
-                                                   "showimage.asm")],
-                               check=True)
-                subprocess.run([sys.executable,
-                                os.path.join(SOURCE, "tools", "pack_dos.py"),
-                                NASM, os.path.join(SOURCE, "src", "os",
-                                                   "unpack_dos.asm"),
-                                flat, os.path.join(root, name + ".COM")],
-                               check=True)
-                with open(flat, "rb") as f:
-                    flats[name] = f.read()
-                lines.append(f"{name}.COM > {name}.OUT")
-            dosbox.run_session(root, lines)
+            flats = packed_programs(root)
+            dosbox.run_session(root, [f"{name}.COM > {name}.OUT"
+                                      for name in flats])
             for name, flat in flats.items():
                 with self.subTest(name):
                     packed = os.path.getsize(os.path.join(root, name + ".COM"))

@@ -22,9 +22,9 @@ boot it: first, again, write-protected, and made on another DOS's floppy.
 
 To add a case: a case(...) line below, with its runs (batch lines: {t}
 K7TUNE.COM and {c} K7CMOS.COM in the case's folder, {h} the helpers'
-folder; a line starting with one of the programs, LAUNCH, DIRTY or
-"BREAKAT ?" gets its errorlevel caught) and what it must leave (see
-case()). The helpers: those of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21,
+folder, {d} the case's folder; a line starting with one of the programs,
+{d}, LAUNCH, DIRTY or "BREAKAT ?" gets its errorlevel caught) and what it
+must leave (see case()). The helpers: those of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21,
 SHORT21, BREAKAT, SAVEF000, LAUNCH, DIRTY; the break helpers built to count
 only the program's calls, as FreeCOM makes calls of its own) and CMOSPUT,
 CMOSGET and QUIT of this folder.
@@ -73,7 +73,8 @@ def texts():
     global NO_SECTION, PICKING_FSB, PICKING_MEM, TITLE, K7CMOS_USAGE, SAME
     global presets, MEM_PROMPT_LIST, OTHER_BOARD, CUT_DUMP
     os.environ.update(K7TUNE_DOS_BUILD=BUILD, K7TUNE_DOS_HELPERS=HELPERS,
-                      K7TUNE_VERSION=VERSION)
+                      K7TUNE_VERSION=VERSION, K7TUNE_SOURCE_DIR=freedos.SOURCE,
+                      K7TUNE_NASM=shutil.which("nasm") or "nasm")
     import dosbox_test
     import k7cmos_dosbox_test
     BANNER = dosbox_test.BANNER.replace(b"920101", freedos.VERSION.encode())
@@ -264,6 +265,24 @@ def limit_cases():
              after=START)
         case("ENVC" + kind, [r"{h}\LAUNCH.COM 0000 %s - {c} /t > OUT.TXT" % kind],
              out={"OUT.TXT": table_check(START)}, levels=[0], after=START)
+
+
+def unpack_case():
+    """The DOS unpacker on FreeDOS: the images of the DOSBox test (the
+    packer's stress cases, the flat K7CMOS image), each a program that
+    writes its unpacked self to standard output, packed as the programs
+    are; the output is the image before packing, byte for byte."""
+    import unpack_dosbox_test
+    work = os.path.join(root, "unpack")
+    os.mkdir(work)
+    flats = unpack_dosbox_test.packed_programs(work)
+    files = {}
+    for name in flats:
+        with open(os.path.join(work, name + ".COM"), "rb") as f:
+            files[name + ".COM"] = f.read()
+    case("UNPACK", [r"{d}\%s.COM > %s.OUT" % (name, name) for name in flats],
+         files=files, tables=False, cmos=None, levels=[0] * len(flats),
+         out={name + ".OUT": flat for name, flat in flats.items()})
 
 
 def k7cmos_cases():
@@ -717,9 +736,10 @@ def errorlevel_line(name):
     return r"echo %%ERRORLEVEL%% >> A:\%s\EL.TXT" % name
 
 
-# The runs whose errorlevel is caught: the programs, LAUNCH's and DIRTY's
-# (the program it started, or its own) and BREAKAT's count of calls.
-CAUGHT = ("{t}", "{c}", "{p}", r"{h}\LAUNCH", r"{h}\DIRTY",
+# The runs whose errorlevel is caught: the programs, a program among the
+# case's files ({d}), LAUNCH's and DIRTY's (the program it started, or its
+# own) and BREAKAT's count of calls.
+CAUGHT = ("{t}", "{c}", "{p}", "{d}", r"{h}\LAUNCH", r"{h}\DIRTY",
           r"{h}\BREAKAT.COM ?")
 
 
@@ -731,7 +751,7 @@ def case_lines(c):
         lines.append(r"A:\HELPERS\CMOSPUT.COM A:\IMAGES\%s.BIN" % c["cmos"])
     for run in c["runs"]:
         lines.append(run.format(t=folder + r"\K7TUNE.COM", c=folder + r"\K7CMOS.COM",
-                                p=folder + r"\K7.COM", h=r"A:\HELPERS"))
+                                p=folder + r"\K7.COM", d=folder, h=r"A:\HELPERS"))
         if run.startswith(CAUGHT):
             lines.append(errorlevel_line(name))
     lines += [r"A:\HELPERS\CMOSGET.COM %s\CMOS.BIN" % folder, "cd \\"]
@@ -929,6 +949,7 @@ def setUpModule():
     setting_cases()
     limit_cases()
     k7cmos_cases()
+    unpack_case()
     learn_cases()
     whole_cases()
     save_whole_case()
