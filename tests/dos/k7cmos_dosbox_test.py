@@ -213,10 +213,13 @@ class K7cmosInDosbox(unittest.TestCase):
             {i: now[i] for i in range(128) if not dosbox.clock_register(i)},
             {i: saved[i] for i in range(128) if not dosbox.clock_register(i)})
 
+    def assertNoChangeButTheClock(self, name):
+        text, clock = split_clock(out[name])
+        self.assertEqual(text, TITLE + (HEADER if clock else SAME), name)
+        self.assertEqual(level(name), 1 if clock else 0, name)
+
     def test_compare_after_the_restore_shows_none(self):
-        text, clock = split_clock(out["C2"])
-        self.assertEqual(text, TITLE + (HEADER if clock else SAME))
-        self.assertEqual(level("C2"), 1 if clock else 0)
+        self.assertNoChangeButTheClock("C2")
 
     def test_compare_two_files(self):
         text, _ = split_clock(out["C3"])
@@ -265,8 +268,9 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(level("U2"), 0)
 
     def test_a_mode_in_upper_case(self):
-        self.assertEqual(out["C2U"], out["C2"])
-        self.assertEqual(level("C2U"), level("C2"))
+        # The same compare as C2's, a moment later: the clock's seconds may
+        # have ticked between the two runs, and its lines with them.
+        self.assertNoChangeButTheClock("C2U")
 
     def test_no_file_is_left_behind(self):
         names = set(os.listdir(os.path.join(root, "RT")))
