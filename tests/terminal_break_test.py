@@ -6,11 +6,13 @@ K7TUNE_PROGRAM, when set, names another build to run instead."""
 import fcntl
 import os
 import shutil
+import select
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
 
 PROGRAM = None
@@ -45,20 +47,26 @@ def on_terminal(board_dir, interrupt):
     process = subprocess.Popen([PROGRAM, "/i"], stdin=slave, stdout=slave,
                                stderr=subprocess.DEVNULL, env=env,
                                preexec_fn=controlling_terminal)
-    os.close(slave)
+    # The slave stays open here until the program has ended and all it
+    # wrote has been read: once the last slave descriptor closes, a read of
+    # the master may fail with EIO before the last bytes reach it.
     shown = b""
     interrupted = False
-    while True:
+    ended_at = None
+    give_up = time.monotonic() + 30
+    while time.monotonic() < give_up:
         if not interrupted and shown.endswith(PROMPT):
             interrupt(master, process)
             interrupted = True
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:  # EIO: the program has ended and closed its side
+        if select.select([master], [], [], 0.1)[0]:
+            shown += os.read(master, 4096)
+            continue
+        if ended_at is None:
+            if process.poll() is not None:
+                ended_at = time.monotonic()
+        elif time.monotonic() - ended_at > 1:
             break
-        if not chunk:
-            break
-        shown += chunk
+    os.close(slave)
     os.close(master)
     return shown, process.wait(timeout=10)
 
