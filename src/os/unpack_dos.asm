@@ -17,6 +17,9 @@ kImageEnd equ kImage + UNPACKED_SIZE
 ; Where this file runs from once copied: each label L is then at
 ; L + kMoved. The copy lies wholly past the image it unpacks to.
 kMoved equ kImageEnd - kImage
+; A copy from afar is 2 bytes or more from up to this far back, 3 or more
+; from farther.
+kNear equ 256
 
 Start:
         mov     ax, cs
@@ -30,38 +33,74 @@ Start:
         rep     movsb
         jmp     Unpack + kMoved
 
-; The tokens as pack_dos.py describes them; DX holds the flags still to
-; come above a marker bit, SI reads the copy and DI writes the image.
+; The tokens as pack_dos.py describes them: SI reads the stream, DI writes
+; the image, BP holds the distance of the last copy and DL the bits still
+; to come (GetBit).
 Unpack:
         mov     si, Stream + kMoved
         mov     di, kImage
         push    di                      ; where the final RET enters
-NextFlags:
-        lodsb
-        mov     dl, al
-        mov     dh, 1
-NextToken:
+        mov     dl, 80h                 ; no bits yet: only the marker
+        mov     bp, 1
+AfterCopy:
         cmp     di, kImageEnd
         jae     Unpacked
-        shr     dx, 1
-        jz      NextFlags               ; only the marker was left
-        jc      CopyBack
-        movsb
-        jmp     NextToken
-CopyBack:
-        lodsw
-        mov     cx, ax
-        shr     cx, 12
-        add     cx, 3
-        and     ah, 0Fh
+        call    GetBit
+        jc      CopyFromAfar
+        call    GetNumber
+        rep     movsb                   ; the literals
+        cmp     di, kImageEnd
+        jae     Unpacked
+        call    GetBit
+        jc      CopyFromAfar
+        call    GetNumber               ; a copy from as far as the last one
+        jmp     Copy
+CopyFromAfar:
+        call    GetNumber
+        dec     cx
+        mov     ch, cl
+        mov     cl, [si]
+        inc     si
+        inc     cx
+        mov     bp, cx
+        call    GetNumber
+        inc     cx
+        cmp     bp, kNear
+        jbe     Copy
+        inc     cx                      ; from farther, 3 bytes or more
+Copy:
         push    si
         mov     si, di
-        sub     si, ax
-        dec     si
+        sub     si, bp
         rep     movsb                   ; byte by byte: a copy may overlap
         pop     si
-        jmp     NextToken
+        jmp     AfterCopy
 Unpacked:
+        ret
+
+; CF = the next bit. DL holds the bits of the last bit byte still to come,
+; highest first, above a marker bit; when only the marker is left, the
+; next byte of the stream is read.
+GetBit:
+        add     dl, dl
+        jnz     .done
+        mov     dl, [si]
+        inc     si
+        adc     dl, dl                  ; the marker (CF) goes in below
+.done:
+        ret
+
+; CX = the next number: its bits after the leading 1, each behind a 1,
+; then a 0.
+GetNumber:
+        mov     cx, 1
+.next:
+        call    GetBit
+        jnc     .done
+        call    GetBit
+        adc     cx, cx
+        jmp     .next
+.done:
         ret
 
 NotEnoughMemory:

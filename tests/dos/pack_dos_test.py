@@ -20,16 +20,20 @@ import pack_dos  # noqa: E402
 def stress_images():
     rng = random.Random(7)
     noise = bytes(rng.randrange(256) for _ in range(6000))
-    # A block seen again exactly 4096 bytes later may be copied; 4097 bytes
-    # later it may not.
     block = noise[:40]
     return {
         "empty": b"",
         "one byte": b"\x90",
         "a run": b"\0" * 5000,
         "noise": noise,
-        "window edge": block + noise[1000:1000 + 4056] + block,
-        "past the window": block + noise[1000:1000 + 4057] + block,
+        # Copies of each length from either side of 256 back, where copies
+        # from afar of 2 bytes end, and from past 32 KiB back.
+        "near and far": b"".join(
+            noise[n:n + 4] + noise[3000:3000 + distance - 4] + noise[n:n + length]
+            for n, (distance, length) in enumerate(
+                (d, k) for d in (255, 256, 257, 258, 511, 512, 513)
+                for k in (2, 3, 4))),
+        "far back": block + b"\0" * 33000 + block,
         "text": b"Not enough memory\r\n" * 300 + noise[:100],
     }
 
@@ -38,16 +42,26 @@ class PackTest(unittest.TestCase):
     def test_layout(self):
         cases = [
             (b"", b""),
-            (b"ab", b"\x00ab"),
-            # Three literals, then 6 bytes from 3 back (an overlapping copy).
-            (b"abcabcabc", b"\x08abc\x02\x30"),
-            # Nine tokens: the ninth takes a second flag byte.
-            (b"abcdefghi", b"\x00abcdefgh\x00i"),
-            # The longest copy is 18 bytes, from 1 back.
-            (b"a" * 19, b"\x02a\x00\xf0"),
+            # Literals (0), two of them (100), then the two bytes.
+            (b"ab", b"\x40ab"),
+            # Three literals (0 110); 6 bytes from 3 back (1, 0, the byte 2,
+            # 101 10), an overlapping copy; the ninth bit takes a second
+            # bit byte, read where the stream stands.
+            (b"abcabcabc", b"\x6aabc\x02\xc0"),
+            # After the literal Y, the 4 bytes from as far as the last copy
+            # (0 10100).
+            (b"abcdXabcdYabcd", b"\x5aabcdX\x04\xc2Y\x80"),
+            # A copy from as far as the last one at the start: 1 back.
+            (b"a" * 19, b"\x15a\xc0"),
+            # From 256 back a copy of 2 bytes (1, 0, the byte FF, 0); from
+            # 257 back the two are literals, and 3 bytes are the shortest
+            # copy (0 for 3, after 100 and the byte 1).
+            (b"ab" + b"-" * 254 + b"ab", b"\x67ab-\xff\x68\xff"),
+            (b"ab" + b"-" * 255 + b"ab", b"\x67ab-\xff\xc4ab"),
+            (b"abc" + b"-" * 255 + b"abc", b"\x51abc-\xff\xf3\x00\x01"),
         ]
         for image, stream in cases:
-            with self.subTest(image=image):
+            with self.subTest(image=image[:20]):
                 self.assertEqual(pack_dos.pack(image), stream)
                 self.assertEqual(pack_dos.unpack(stream, len(image)), image)
 
@@ -57,12 +71,21 @@ class PackTest(unittest.TestCase):
                 stream = pack_dos.pack(image)
                 self.assertEqual(pack_dos.unpack(stream, len(image)), image)
 
-    def test_copies_stay_in_the_window(self):
+    def test_copies_reach_far_back(self):
+        # The second block is one copy from 33,040 back: a few bytes.
         images = stress_images()
-        sizes = {name: len(pack_dos.pack(images[name]))
-                 for name in ("window edge", "past the window")}
-        # The block 4096 back is one 18-byte copy and change shorter.
-        self.assertLess(sizes["window edge"] + 30, sizes["past the window"])
+        self.assertLess(len(pack_dos.pack(images["far back"])),
+                        len(pack_dos.pack(images["a run"])) + 40 + 10)
+
+    def test_streams_that_do_not_fit_the_image_are_refused(self):
+        # The decoder the packer checks its stream with refuses a copy
+        # from before the image, a stream cut short and one with bytes
+        # left over.
+        for stream, size in ((b"\x80\x00", 2),   # 2 bytes from 1 back
+                             (b"\x40a", 2), (b"\x40abc", 2)):
+            with self.subTest(stream=stream):
+                with self.assertRaises(ValueError):
+                    pack_dos.unpack(stream, size)
 
     def test_an_image_that_does_not_pack_is_refused(self):
         nasm = os.environ.get("K7TUNE_NASM", "nasm")

@@ -23,8 +23,10 @@ def payloads():
         program = f.read()
     return {
         "IMAGE": program,
+        # A run of 2,000 literals among them.
         "STRESS": b"".join(images[name] for name in
-                           ("window edge", "text", "a run", "past the window")),
+                           ("near and far", "text", "a run", "far back"))
+                  + images["noise"][:2000],
     }
 
 
