@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the sizes of K7TUNE.COM and K7CMOS.COM, packed and unpacked, and
-the INT 21h calls of k7tune /i and /m and of k7cmos /s and /r in DOSBox.
+of the unpacker in front of them, and the INT 21h calls of k7tune /i and
+/m and of k7cmos /s and /r in DOSBox.
 
 The counts come from K7COUNT.COM and K7CCOUNT.COM, the same programs built
 to count their INT 21h calls (the closing 4Ch included) and to print the
@@ -52,6 +53,16 @@ def main():
             else:
                 line += f"; no {image} in {other}"
         print(line)
+    # The unpacker alone, behind an empty stream.
+    with tempfile.TemporaryDirectory() as folder:
+        empty = os.path.join(folder, "empty.bin")
+        stub = os.path.join(folder, "STUB.COM")
+        open(empty, "wb").close()
+        subprocess.run(["nasm", "-f", "bin", f"-DPACKED_STREAM='{empty}'",
+                        "-DUNPACKED_SIZE=0", "-o", stub,
+                        os.path.join(SOURCE, "src", "os", "unpack_dos.asm")],
+                       check=True)
+        print(f"unpacker in front of each: {os.path.getsize(stub)} bytes")
 
     with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
         fsball = f.read()

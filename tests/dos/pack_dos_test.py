@@ -1,7 +1,8 @@
 """The packer's token stream: its layout byte for byte on small images, and
-the images that stress it (long runs, the window's edge, bytes that do not
-pack) unpacked again to the same bytes. The unpacker in DOS is checked
-against the same images by tests/dos/unpack_dosbox_test.py."""
+the images that stress it (long runs, copies from either side of 256 back
+and from past 32 KiB, bytes that do not pack) unpacked again to the same
+bytes. The unpacker in DOS is checked against the same images by
+tests/dos/unpack_dosbox_test.py."""
 import os
 import random
 import subprocess
