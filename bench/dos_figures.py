@@ -53,13 +53,16 @@ def main():
             else:
                 line += f"; no {image} in {other}"
         print(line)
-    # The unpacker alone, behind an empty stream.
+    # The unpacker alone, behind an empty stream, for an image of K7TUNE's
+    # size: for an empty one its jump to the moved copy would be a byte
+    # shorter.
+    unpacked = os.path.getsize(os.path.join(BUILD, "k7tune_dos.bin"))
     with tempfile.TemporaryDirectory() as folder:
         empty = os.path.join(folder, "empty.bin")
         stub = os.path.join(folder, "STUB.COM")
         open(empty, "wb").close()
         subprocess.run(["nasm", "-f", "bin", f"-DPACKED_STREAM='{empty}'",
-                        "-DUNPACKED_SIZE=0", "-o", stub,
+                        f"-DUNPACKED_SIZE={unpacked}", "-o", stub,
                         os.path.join(SOURCE, "src", "os", "unpack_dos.asm")],
                        check=True)
         print(f"unpacker in front of each: {os.path.getsize(stub)} bytes")
