@@ -13,8 +13,7 @@ struct MachineBackend {
 };
 
 // The board in DIR/cmos.bin, DIR/firmware.bin and DIR/keyboard.bin. A board
-// that is missing or malformed is reported on standard error and ends the
-// run with exit code 1. fault, for tests, is "K ACTION": right after the
+// that is missing or malformed is reported through BoardFailure. fault, for tests, is "K ACTION": right after the
 // K-th CMOS access the board raises SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGUSR1, SIGALRM, SIGPWR or the signal of a number from 1 to 64, or its
 // cmos.bin is cut short (truncate), made longer (grow) or removed (remove).
@@ -22,8 +21,8 @@ const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile,
                                          const char* fault);
 
 // The real board through the kernel's devices. A device that cannot be
-// opened or read is reported on standard error and ends the run with exit
-// code 1, before any CMOS access.
+// opened or read is reported through BoardFailure; one that cannot be
+// opened, before any CMOS access.
 const MachineBackend* OpenLinuxBoard();
 
 // Reports a board that cannot be used, on standard error, and ends the run

@@ -18,7 +18,8 @@ extern Text Line;
 // to 0.
 extern Word TableLineNumber;
 
-// Opens ProgramDir + name for reading; false after the line
+// Opens ProgramDir + name for reading, where case counts under its
+// upper-case name too (OsOpenReadOrUpperCase); false after the line
 // "<name> is missing!" when that fails.
 bool TryOpenBoardTable(const char* name);
 // path names one of the two tables in ProgramDir (the same file, however
