@@ -12,9 +12,6 @@ void (*AfterTableLine)(bool endedByCr);
 
 namespace {
 ByteSource tableFile;
-}  // namespace
-
-namespace {
 
 // ProgramDir + name; false for a directory too long to take the name, which
 // gives no path at all, never a shortened one that could name some other
