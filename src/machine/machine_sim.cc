@@ -84,10 +84,10 @@ void Trace(char kind, Byte index, Byte value) {
   traceFile = -1;
 }
 
-void ParseFault(const char* spec) {
-  if (spec == nullptr || *spec == '\0') return;
+void ParseFault(const char* fault) {
+  if (fault == nullptr || *fault == '\0') return;
   char action[16];
-  if (sscanf(spec, "%ld %15s", &faultAt, action) != 2 || faultAt < 1)
+  if (sscanf(fault, "%ld %15s", &faultAt, action) != 2 || faultAt < 1)
     BoardFailure("K7TUNE_SIM_FAULT", "expected \"K ACTION\"");
   const struct {
     const char* name;
