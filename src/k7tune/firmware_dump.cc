@@ -1,6 +1,5 @@
 #include "firmware_dump.h"
 
-#include "../console/console.h"
 #include "../console/safe_file.h"
 #include "../machine/machine.h"
 #include "../tables/table_file.h"
