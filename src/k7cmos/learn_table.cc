@@ -67,8 +67,7 @@ bool WriteTable(OsFile file) {
 }  // namespace
 
 bool TableTakesSection(const char* name) {
-  tablePath = ProgramDir;
-  if (!AppendString(tablePath, name)) {
+  if (!TablePath(name, tablePath)) {
     WritePathLine(name, "path too long");
     return false;
   }

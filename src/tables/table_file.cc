@@ -12,16 +12,12 @@ void (*AfterTableLine)(bool endedByCr);
 
 namespace {
 ByteSource tableFile;
+}  // namespace
 
-// ProgramDir + name; false for a directory too long to take the name, which
-// gives no path at all, never a shortened one that could name some other
-// file.
 bool TablePath(const char* name, Text& path) {
   path = ProgramDir;
   return AppendString(path, name);
 }
-
-}  // namespace
 
 bool TryOpenBoardTable(const char* name) {
   static Text path;

@@ -18,6 +18,10 @@ extern Text Line;
 // to 0.
 extern Word TableLineNumber;
 
+// ProgramDir + name, the table of that name beside the program; false for a
+// directory too long to take the name, which gives no path at all, never a
+// shortened one that could name some other file.
+bool TablePath(const char* name, Text& path);
 // Opens ProgramDir + name for reading, where case counts under its
 // upper-case name too (OsOpenReadOrUpperCase); false after the line
 // "<name> is missing!" when that fails.
