@@ -5,7 +5,9 @@
 #include "modes.h"
 #include "version.h"
 
-const char ProgramName[] = "k7cmos";
+// The program's name, written once: ProgramName and the title take it.
+#define K7CMOS_PROGRAM_NAME "k7cmos"
+const char ProgramName[] = K7CMOS_PROGRAM_NAME;
 // Smaller than k7tune's: on DOS the program and all its data share one
 // 64 KiB segment, and a table check can take its time.
 Byte TableBlock[8192];
@@ -28,7 +30,7 @@ void WriteUsage() {
 
 void RunProgram() {
   StartConsole();
-  WriteString("k7cmos v" K7TUNE_VERSION
+  WriteString(K7CMOS_PROGRAM_NAME " v" K7TUNE_VERSION
               " saves, compares and restores CMOS (ECS K7S5A boards only)\r\n");
   static Text words[4];
   // Four words are enough to tell: no mode takes more than three.

@@ -13,7 +13,9 @@
 #include "memory_settings.h"
 #include "version.h"
 
-const char ProgramName[] = "k7tune";
+// The program's name, written once: ProgramName and the banner take it.
+#define K7TUNE_PROGRAM_NAME "k7tune"
+const char ProgramName[] = K7TUNE_PROGRAM_NAME;
 // Large: the section may stand at the end of a table of megabytes.
 Byte TableBlock[32768];
 extern const int kTableBlockSize = sizeof TableBlock;
@@ -22,7 +24,7 @@ namespace {
 
 void WriteBanner() {
   WriteString(
-      "k7tune v" K7TUNE_VERSION
+      K7TUNE_PROGRAM_NAME " v" K7TUNE_VERSION
       " by its two authors (for ECS K7S5A boards only)\r\n"
       "Greetings to all the members of the K7S5A owners' web forum!\r\n"
       "Free software under the GNU GPL version 2, see gpl.txt\r\n");
