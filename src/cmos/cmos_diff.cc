@@ -20,7 +20,6 @@ bool Changed(const Byte* before, const Byte* after, const CmosSpan& span,
   return true;
 }
 
-
 // The template positions of the changed bits, bit 7 first, a run of three
 // or more as first-last.
 void WritePositions(Byte changed, int firstPosition) {

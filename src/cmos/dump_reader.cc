@@ -1,6 +1,5 @@
 #include "dump_reader.h"
 
-
 namespace {
 
 const int kVersionPrefixLength = sizeof kDumpVersionPrefix - 1;
