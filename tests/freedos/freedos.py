@@ -26,6 +26,8 @@ SEABIOS = "/usr/share/seabios/bios-256k.bin"
 # the clock's century (a write moves the guest's clock) and 00h-0Dh are the
 # running clock and its status.
 BIOS_DATE = b"06/23/99"
+# FreeCOM's prompt in the root of the boot floppy, a line of the screen.
+PROMPT = "A:\\>"
 VERSION = "990623"
 CENTURY = (0x32, 0x37)
 CLOCK = range(0x0E)
@@ -89,6 +91,11 @@ def free_bytes(path):
     return int(last.split("bytes free")[0].replace(" ", ""))
 
 
+def last_line(screen):
+    """The screen's last line that is not blank: where the cursor is."""
+    return next((line for line in reversed(screen) if line), "")
+
+
 class Monitor:
     """QEMU's human monitor on a unix socket: the screen read from the VGA
     text buffer, keys typed."""
@@ -131,12 +138,34 @@ class Monitor:
         return [cells[row * 160:row * 160 + 160:2].decode("cp437").rstrip()
                 for row in range(25)]
 
-    def type_line(self, text):
+    def await_screen(self, work, ready, timeout):
+        """The screen once ready(screen) holds; None after timeout seconds."""
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen(work)
+            if ready(screen):
+                return screen
+            if time.time() > deadline:
+                return None
+            time.sleep(0.05)
+
+    def type_line(self, work, text, timeout=60):
+        """Types text at the prompt PROMPT, then Enter. Each key waits
+        until the one before it shows on its line: the BIOS holds 15 keys,
+        and a guest that a busy host slows down would drop those typed
+        ahead of it. False when a key did not show within timeout seconds."""
         names = {":": "shift-semicolon", "\\": "backslash", ".": "dot",
                  " ": "spc", "/": "slash"}
+        typed = ""
         for char in text.lower():
             self.command("sendkey " + names.get(char, char))
+            typed += char
+            line = PROMPT + typed.rstrip()
+            if self.await_screen(work, lambda s: last_line(s) == line,
+                                 timeout) is None:
+                return False
         self.command("sendkey ret")
+        return True
 
 
 def boot(work, floppy, drive_b=None, timeout=120, read_only=False,

@@ -40,7 +40,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import freedos
@@ -859,22 +858,29 @@ def with_helpers(source, image):
     freedos.mtools("mcopy", "-s", "-i", image, folder, "::")
 
 
-def user_boot(name, image, clock, read_only=False):
+def user_boot(name, image, clock, first_line, read_only=False):
+    """Boots the floppy at image and reads the screen once the boot's text,
+    from first_line on, stands above the prompt: the prompt that AUTOEXEC.BAT
+    shows for its ECHO OFF comes before it, and its cls clears it."""
     work = os.path.dirname(image)
     screen = []
 
+    def at_prompt(shown):
+        return freedos.last_line(shown) == freedos.PROMPT
+
+    def text_shown(shown):
+        return first_line in shown and at_prompt(shown)
+
     def steer(monitor):
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            screen[:] = monitor.screen(work)
-            if "A:\\>" in screen:
-                break
-            time.sleep(0.2)
+        screen[:] = (monitor.await_screen(work, text_shown, 60) or
+                     monitor.screen(work))
         if read_only:
             monitor.command("quit")
-        else:
-            monitor.type_line(r"A:\HELPERS\CMOSGET.COM A:\CMOS.BIN")
-            monitor.type_line(r"A:\HELPERS\QUIT.COM")
+        # QUIT once CMOSGET has ended and the prompt is back: keys typed
+        # while a program runs wait in the BIOS's 15 places.
+        elif (monitor.type_line(work, r"A:\HELPERS\CMOSGET.COM A:\CMOS.BIN")
+              and monitor.await_screen(work, at_prompt, 60)):
+            monitor.type_line(work, r"A:\HELPERS\QUIT.COM")
     status = freedos.boot(work, image, clock=clock, read_only=read_only,
                           timeout=90, steer=steer)
     back = os.path.join(work, "back")
@@ -910,16 +916,19 @@ def floppy_boots():
                     BUILD, base, "--out", made], check=True,
                    stdout=subprocess.DEVNULL)
     with_helpers(made, own)
+    title = TITLE.decode().rstrip("\r\n")
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        for done in [pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06"),
+        for done in [pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06",
+                                 title),
                      pool.submit(user_boot, "RO", read_only, "2001-02-03T04:05:06",
-                                 read_only=True),
-                     pool.submit(user_boot, "OWN", own, "2001-02-03T04:05:06")]:
+                                 title, read_only=True),
+                     pool.submit(user_boot, "OWN", own, "2001-02-03T04:05:06",
+                                 title)]:
             done.result()
     second = os.path.join(work, "SECOND", "F.IMG")
     os.makedirs(os.path.dirname(second))
     shutil.copyfile(first, second)
-    user_boot("SECOND", second, "2002-02-03T04:05:06")
+    user_boot("SECOND", second, "2002-02-03T04:05:06", batch_text()["SAVED"][0])
 
 
 def batch_text():
