@@ -526,7 +526,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--static", required=True, help="static k7tune")
     parser.add_argument("--host", required=True, help="host k7tune")
-    parser.add_argument("--timeout", type=int, default=100)
+    # Seconds for the boot and its cases: some 16 here, past 100 on one
+    # core shared with four other busy processes.
+    parser.add_argument("--timeout", type=int, default=300)
     args = parser.parse_args()
 
     tools, code = tools_or_skip("guest test", args)

@@ -79,19 +79,20 @@ class Checks:
             self.failed.append(what)
 
 
-def sane_clock(out):
+def sane_clock(out, timeout):
     """The guest clock after the run: the day it started on (QEMU's clock
-    base), a time no later than the guest has run, and hwclock agreeing."""
+    base), a time no later than the guest has run (at most the boot's
+    timeout), and hwclock agreeing."""
     date = out.get("clock.date", b"")
     clock = re.fullmatch(rb"(\d\d):(\d\d):(\d\d)\n", out.get("clock.time", b""))
     if date != b"2000-01-01\n" or clock is None:
         return False
     seconds = int(clock[1]) * 3600 + int(clock[2]) * 60 + int(clock[3])
-    return (int(out.get("seconds", b"0")) <= seconds <= 600 and
+    return (int(out.get("seconds", b"0")) <= seconds <= timeout and
             b" 2000" in out.get("hwclock", b""))
 
 
-def check_results(out, host_k7tune, work, changes, checks):
+def check_results(out, host_k7tune, work, changes, checks, timeout):
     check = checks.check
     start = out.get("start.bin", b"")
     image = out.get("mem.bin", b"")
@@ -190,7 +191,7 @@ def check_results(out, host_k7tune, work, changes, checks):
           "the clock loops ran throughout without an error",
           "reader %r, writer %r" % (out.get("reader.err"),
                                     out.get("writer.err")))
-    check(sane_clock(out), "the guest clock still reads a sane time",
+    check(sane_clock(out, timeout), "the guest clock still reads a sane time",
           "%r %r %r" % (out.get("clock.date"), out.get("clock.time"),
                         out.get("hwclock")))
 
@@ -199,7 +200,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--static", required=True, help="static k7tune")
     parser.add_argument("--host", required=True, help="host k7tune")
-    parser.add_argument("--timeout", type=int, default=240)
+    # Seconds for the boot and its runs: some 30 here, 160 on one core
+    # shared with three other busy processes.
+    parser.add_argument("--timeout", type=int, default=600)
     args = parser.parse_args()
 
     tools, code = tools_or_skip("stress test", args)
@@ -229,7 +232,7 @@ def main():
         print("\n".join(log[-40:]))
         return 1
     checks = Checks()
-    check_results(out, args.host, work, changes, checks)
+    check_results(out, args.host, work, changes, checks, args.timeout)
     total = time.monotonic() - started
     if checks.failed:
         print("stress test: %d check(s) failed; files kept in %s"
