@@ -21,18 +21,18 @@ set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
 set(K7TUNE_DOS_FLAGS
   -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto -malign-data=abi
   # Moving code out of loops and branches, and branch-free selects, are
-  # meant to gain speed; under -m16 they make the two packed programs 116
+  # meant to gain speed; under -m16 they make the two packed programs 125
   # bytes larger together, and the program's loops are not where its time
   # goes.
   -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
   -fno-tree-scev-cprop -fno-ssa-phiopt
   # Copying a loop's test in front of it, jump tables for switches and
-  # merging the tails of like blocks: larger here too (12 bytes together
+  # merging the tails of like blocks: larger here too (24 bytes together
   # on the two packed programs).
   -fno-tree-ch -fno-jump-tables -fno-tree-tail-merge
   # What each function reads and writes of the globals and of memory, known
   # across the program, lets values stay in registers over calls: here that
-  # costs more saving and reloading than it spares (29 bytes together on
+  # costs more saving and reloading than it spares (26 bytes together on
   # the two packed programs).
   -fno-ipa-reference -fno-ipa-modref
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
@@ -77,11 +77,11 @@ endfunction()
 
 k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)
 k7tune_dos_program(k7cmos_dos K7CMOS.COM K7CMOS_PROGRAM_SOURCES)
-# Packed, K7CMOS.COM is 5 bytes smaller without the costlier optimisations
-# (-fexpensive-optimizations), 15 without moving invariants out of loops in
-# RTL and 23 without full redundancy elimination on trees and coalescing
+# Packed, K7CMOS.COM is 15 bytes smaller without the costlier optimisations
+# (-fexpensive-optimizations), 23 without moving invariants out of loops in
+# RTL and 25 without full redundancy elimination on trees and coalescing
 # its variables. K7TUNE.COM is built with all four; without them it would
-# be 18 bytes smaller.
+# be 26 bytes smaller.
 set(K7CMOS_DOS_FLAGS -fno-expensive-optimizations -fno-move-loop-invariants
   -fno-tree-fre -fno-tree-coalesce-vars)
 # The bench's builds: the same programs, counting their INT 21h calls.

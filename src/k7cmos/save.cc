@@ -56,12 +56,10 @@ void RunSave(Text& path) {
   StartBoardVersion(kExitFailure);
   static Text temp;
   const char* name = CString(path);
-  // A table is no backup: saving over it would lose it without a word.
+  // Where the tables are, which a dump never replaces.
   FindProgramDir();
-  const char* reason = kIsBoardTable;
   // The dump fits in what the console holds.
-  if (!IsBoardTable(name))
-    reason = WriteFileSafely(name, temp, kOutputHeld, WriteSave);
+  const char* reason = WriteUnlessTable(name, temp, kOutputHeld, WriteSave);
   if (reason != nullptr) {
     WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
     EndRun(kExitFailure);

@@ -18,10 +18,8 @@ bool WriteImage(OsFile file) {
 bool DumpFirmware() {
   static Text temp;
   // bios.bin is followed where it is a link: never onto a table.
-  const char* reason = kIsBoardTable;
-  if (!IsBoardTable(kTarget))
-    reason =
-        WriteFileSafely(kTarget, temp, 2 * int32_t{kFirmwareHalf}, WriteImage);
+  const char* reason =
+      WriteUnlessTable(kTarget, temp, 2 * int32_t{kFirmwareHalf}, WriteImage);
   if (reason == nullptr) return true;
   WriteSafeFileFailure(kTarget, reason, temp, "; the image is saved as ");
   return false;

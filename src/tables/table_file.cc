@@ -3,6 +3,7 @@
 #include "../console/byte_source.h"
 #include "../console/console.h"
 #include "../console/program_dir.h"
+#include "../console/safe_file.h"
 #include "../machine/bios_version.h"
 #include "../os/os.h"
 
@@ -33,6 +34,10 @@ bool TryOpenBoardTable(const char* name) {
   return true;
 }
 
+namespace {
+
+// path names one of the two tables in ProgramDir (the same file, however
+// the path is written).
 bool IsBoardTable(const char* path) {
   static Text table;
   // Under either name that the tables are opened by: upper case is how a
@@ -42,6 +47,14 @@ bool IsBoardTable(const char* path) {
   for (const char* name : names)
     if (TablePath(name, table) && OsSameFile(CString(table), path)) return true;
   return false;
+}
+
+}  // namespace
+
+const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
+                             bool (*write)(OsFile file)) {
+  if (IsBoardTable(target)) return "it is a table (fsball.txt or memall.txt)";
+  return WriteFileSafely(target, temp, maxSize, write);
 }
 
 void OpenBoardTable(const char* name) {

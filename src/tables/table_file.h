@@ -4,6 +4,7 @@
 #define K7TUNE_TABLES_TABLE_FILE_H
 
 #include "../base/text.h"
+#include "../os/os.h"
 
 inline constexpr char kFsbTableName[] = "fsball.txt";
 inline constexpr char kMemoryTableName[] = "memall.txt";
@@ -26,15 +27,15 @@ bool TablePath(const char* name, Text& path);
 // upper-case name too (OsOpenReadOrUpperCase); false after the line
 // "<name> is missing!" when that fails.
 bool TryOpenBoardTable(const char* name);
-// path names one of the two tables in ProgramDir (the same file, however
-// the path is written).
-bool IsBoardTable(const char* path);
-// Why a file that IsBoardTable finds is not written: a table is no backup.
-inline constexpr char kIsBoardTable[] =
-    "it is a table (fsball.txt or memall.txt)";
 // The same as TryOpenBoardTable, but ends the run when the file cannot be
 // opened.
 void OpenBoardTable(const char* name);
+// WriteFileSafely (console/safe_file.h) for a file saved from the board,
+// unless target is one of the two tables in ProgramDir, however the path
+// names it: a table is no backup, and saving over it would lose it without
+// a word. Returns null when done, else why not.
+const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
+                             bool (*write)(OsFile file));
 // Reads to the first line that holds BiosVersion, into Line; true when it
 // is a header. A header with nothing after its line end does not count.
 bool SearchBiosSection();
