@@ -527,8 +527,7 @@ def whole_cases():
 
 def sweep_cases():
     for name, (_, _, answers, _, files) in CHANGES.items():
-        levels = read(os.path.join(results[1][1], "W" + name), "EL.TXT").split()
-        calls = int(levels[1]) if len(levels) == 2 and levels[0] == b"0" else 0
+        calls = whole_run_calls("W" + name)
         whole_calls[name] = calls
         numbers = range(2, calls + 1)
         case("S" + name, sweep_runs(name, numbers), cmos=IMAGE_NAMES[name],
@@ -537,22 +536,44 @@ def sweep_cases():
              {"C%d.BIN" % n for n in numbers}, check=swept(name, numbers))
 
 
+def whole_run_calls(case_name):
+    """The INT 21h calls that the unbroken run of a case of the first boot
+    made, as BREAKAT counted them; 0 when that run did not end with 0."""
+    levels = read(os.path.join(results[1][1], case_name), "EL.TXT").split()
+    return int(levels[1]) if len(levels) == 2 and levels[0] == b"0" else 0
+
+
+def check_break_sweep(test, folder, numbers, whole, state_after):
+    """The runs broken at each call in numbers: each ends with 255 once the
+    break was raised, its output is the start of the whole run's, and what
+    it left (state_after(n): "old" or "new") is old up to some call and new
+    from there on, with both seen."""
+    levels = [int(n) for n in read(folder, "EL.TXT").split()]
+    test.assertEqual(len(levels), 2 * len(numbers))
+    states = []
+    for k, n in enumerate(numbers):
+        exit_code, counted = levels[2 * k:2 * k + 2]
+        test.assertEqual(exit_code, 255, n)
+        test.assertGreaterEqual(counted, n, "the break was not raised")
+        # Output held when the break came is written; a write the break
+        # cut is not made twice.
+        text = read(folder, "O%d.TXT" % n)
+        test.assertEqual(text, whole[:len(text)], n)
+        states.append(state_after(n))
+    test.assertIn("old", states)
+    test.assertIn("new", states)
+    first_new = states.index("new")
+    test.assertEqual(states, ["old"] * first_new +
+                     ["new"] * (len(states) - first_new))
+
+
 def swept(name, numbers):
     def check(test, folder):
         old = CHANGES[name][3]
         new, whole = change_after(name)
-        levels = [int(n) for n in read(folder, "EL.TXT").split()]
         test.assertGreater(whole_calls[name], 2, "the whole run's calls")
-        test.assertEqual(len(levels), 2 * len(numbers))
-        states = []
-        for k, n in enumerate(numbers):
-            exit_code, counted = levels[2 * k:2 * k + 2]
-            test.assertEqual(exit_code, 255, n)
-            test.assertGreaterEqual(counted, n, "the break was not raised")
-            # Output held when the break came is written; a write the
-            # break cut is not made twice.
-            text = read(folder, "O%d.TXT" % n)
-            test.assertEqual(text, whole[:len(text)], n)
+
+        def state_after(n):
             cmos = read(folder, "C%d.BIN" % n)
             state = [s for s, image in (("old", old), ("new", new))
                      if all(cmos[i] == image[i] for i in range(128)
@@ -560,12 +581,8 @@ def swept(name, numbers):
             test.assertTrue(state, "break in call %d: %s" % (n, " ".join(
                 "%02X=%02X" % (i, cmos[i]) for i in range(128)
                 if freedos.settled(i) and cmos[i] != old[i])))
-            states.append(state[0])
-        test.assertIn("new", states)
-        first_new = states.index("new")
-        test.assertGreater(first_new, 0)
-        test.assertEqual(states, ["old"] * first_new +
-                         ["new"] * (len(states) - first_new))
+            return state[0]
+        check_break_sweep(test, folder, numbers, whole, state_after)
     return check
 
 
@@ -594,31 +611,20 @@ def save_whole_case():
 
 
 def save_sweep_case():
-    levels = read(os.path.join(results[1][1], "WSAV"), "EL.TXT").split()
-    calls = int(levels[1]) if len(levels) == 2 and levels[0] == b"0" else 0
+    calls = whole_run_calls("WSAV")
     numbers = range(2, calls + 1)
 
     def check(test, folder):
         whole = TITLE + dos_lines("Saved 128 bytes of CMOS to SAVE.TXT.")
         test.assertGreater(calls, 2, "the whole run's calls")
-        levels = [int(n) for n in read(folder, "EL.TXT").split()]
-        test.assertEqual(len(levels), 2 * len(numbers))
-        states = []
-        for k, n in enumerate(numbers):
-            exit_code, counted = levels[2 * k:2 * k + 2]
-            test.assertEqual(exit_code, 255, n)
-            test.assertGreaterEqual(counted, n, "the break was not raised")
-            text = read(folder, "O%d.TXT" % n)
-            test.assertEqual(text, whole[:len(text)], n)
+
+        def state_after(n):
             data = read(folder, "F%d.DAT" % n)
-            if data != OLD_SAVE:
-                test.assertEqual(data, saved_of(START)(data), n)
-            states.append("old" if data == OLD_SAVE else "new")
-        test.assertIn("old", states)
-        test.assertIn("new", states)
-        first_new = states.index("new")
-        test.assertEqual(states, ["old"] * first_new +
-                         ["new"] * (len(states) - first_new))
+            if data == OLD_SAVE:
+                return "old"
+            test.assertEqual(data, saved_of(START)(data), n)
+            return "new"
+        check_break_sweep(test, folder, numbers, whole, state_after)
     case("SSAV", save_runs(numbers), files={"OLD.DAT": OLD_SAVE}, boot=2,
          names={"SAVE.TXT"} | {"O%d.TXT" % n for n in numbers} |
          {"F%d.DAT" % n for n in numbers}, after=START, check=check)
