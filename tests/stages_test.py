@@ -51,7 +51,7 @@ def reachable_as_plain(source, build):
     r = subprocess.run(PLAIN + [
         "sh", "-c", 'test -r "$1" && test -x "$2" && test -r "$3"', "sh",
         os.path.join(build, "tests", "CTestTestfile.cmake"),
-        os.path.join(build, "tests", "k7tune_e2e_tests"),
+        os.path.join(build, "tests", "program_tests"),
         os.path.join(source, "tests", "linux_refusal_test.py")])
     return r.returncode == 0
 
