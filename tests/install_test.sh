@@ -19,7 +19,8 @@ for f in libexec/k7tune/k7tune libexec/k7tune/k7cmos libexec/k7tune/fsball.txt \
          libexec/k7tune/memall.txt libexec/k7tune/gpl.txt \
          share/man/man8/k7tune.8 share/man/man8/k7cmos.8 \
          share/doc/k7tune/README.md \
-         share/doc/k7tune/tables.txt share/doc/k7tune/gpl.txt; do
+         share/doc/k7tune/tables.txt share/doc/k7tune/safety.txt \
+         share/doc/k7tune/gpl.txt; do
   [ -f "$tmp/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 
