@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Prints the sizes of K7TUNE.COM and K7CMOS.COM, packed and unpacked, and
-of the unpacker in front of them, and the INT 21h calls of k7tune /i and
-/m and of k7cmos /s and /r in DOSBox.
+"""Prints the sizes of K7TUNE.COM and K7CMOS.COM, packed and unpacked,
+beside each one's ceiling, and of the unpacker in front of them; the bytes
+each group of flags that cmake/dos.cmake turns off spares; and the INT 21h
+calls of k7tune /i and /m and of k7cmos /s and /r in DOSBox.
 
 The counts come from K7COUNT.COM and K7CCOUNT.COM, the same programs built
 to count their INT 21h calls (the closing 4Ch included) and to print the
@@ -26,6 +27,37 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "dos"))
 import dosbox  # noqa: E402
 
 
+IMAGES = (("K7TUNE.COM", "k7tune_dos.bin"), ("K7CMOS.COM", "k7cmos_dos.bin"))
+
+
+def cmake_cache(build):
+    """The entries of a build directory's CMakeCache.txt, by name."""
+    entries = {}
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            m = re.match(r"([^#/][^:]*):[A-Z]+=(.*)$", line)
+            if m:
+                entries[m.group(1)] = m.group(2)
+    return entries
+
+
+def flag_groups(cache, sizes):
+    """What each group of flags that cmake/dos.cmake turns off spares: both
+    programs built once more without the group, packed sizes compared."""
+    for group in cache["K7TUNE_DOS_FLAG_GROUPS"].split(";"):
+        with tempfile.TemporaryDirectory() as build:
+            subprocess.run(["cmake", "--preset", "dos", "-B", build,
+                            "-DK7TUNE_DOS_WITHOUT=" + group],
+                           cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["cmake", "--build", build, "--target",
+                            "k7tune_dos", "k7cmos_dos", "-j8"],
+                           cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
+            spared = [f"{image} {os.path.getsize(os.path.join(build, image)) - sizes[image]}"
+                      for image, _ in IMAGES]
+        flags = " ".join(cache["K7TUNE_DOS_FLAG_GROUP_" + group].split(";"))
+        print(f"bytes spared by {flags}: {', '.join(spared)}")
+
+
 def main():
     subprocess.run(["cmake", "--preset", "dos"], cwd=SOURCE, check=True,
                    stdout=subprocess.DEVNULL)
@@ -33,16 +65,18 @@ def main():
                     "k7tune_dos", "k7tune_dos_counting", "k7cmos_dos",
                     "k7cmos_dos_counting", "k7tune_dos_test_helpers"],
                    cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
+    cache = cmake_cache(BUILD)
     # K7CMOS.COM carries the table check (/t) and the learning of a
-    # section (/l) beside save, compare and restore, and has a limit of its
-    # own.
+    # section (/l) beside save, compare and restore, and has a ceiling of
+    # its own.
     # On disk each is packed; the flat image is what runs once unpacked.
     other = sys.argv[1] if len(sys.argv) > 1 else None
-    for image, flat, limit in (("K7TUNE.COM", "k7tune_dos.bin", 6144),
-                               ("K7CMOS.COM", "k7cmos_dos.bin", 10240)):
-        size = os.path.getsize(os.path.join(BUILD, image))
+    sizes = {}
+    for image, flat in IMAGES:
+        size = sizes[image] = os.path.getsize(os.path.join(BUILD, image))
         unpacked = os.path.getsize(os.path.join(BUILD, flat))
-        line = (f"{image}: {size} bytes on disk (goal: at most {limit}),"
+        limit = cache["K7TUNE_DOS_CEILING_" + image]
+        line = (f"{image}: {size} bytes on disk (ceiling: {limit}),"
                 f" {unpacked} bytes unpacked")
         if other is not None:
             before = os.path.join(other, image)
@@ -66,6 +100,7 @@ def main():
                         os.path.join(SOURCE, "src", "os", "unpack_dos.asm")],
                        check=True)
         print(f"unpacker in front of each: {os.path.getsize(stub)} bytes")
+    flag_groups(cache, sizes)
 
     with open(os.path.join(BUILD, "FSBALL.TXT"), "rb") as f:
         fsball = f.read()

@@ -20,21 +20,6 @@ set(K7TUNE_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/os/dos.ld)
 # 16-bit program gains nothing from; the rest make freestanding real-mode code.
 set(K7TUNE_DOS_FLAGS
   -m16 -march=i386 -Oz -mregparm=3 -fomit-frame-pointer -flto -malign-data=abi
-  # Moving code out of loops and branches, and branch-free selects, are
-  # meant to gain speed; under -m16 they make the two packed programs 125
-  # bytes larger together, and the program's loops are not where its time
-  # goes.
-  -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
-  -fno-tree-scev-cprop -fno-ssa-phiopt
-  # Copying a loop's test in front of it, jump tables for switches and
-  # merging the tails of like blocks: larger here too (24 bytes together
-  # on the two packed programs).
-  -fno-tree-ch -fno-jump-tables -fno-tree-tail-merge
-  # What each function reads and writes of the globals and of memory, known
-  # across the program, lets values stay in registers over calls: here that
-  # costs more saving and reloading than it spares (26 bytes together on
-  # the two packed programs).
-  -fno-ipa-reference -fno-ipa-modref
   -ffreestanding -fno-exceptions -fno-rtti -nostdinc++
   -fno-pic -fno-pie -fno-stack-protector -mpreferred-stack-boundary=2
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
@@ -43,6 +28,51 @@ set(K7TUNE_DOS_FLAGS
   # otherwise warns about.
   --param=min-pagesize=0
 )
+
+# Each program's ceiling, in bytes on disk: the DOS build's tests fail past
+# it (tests/dos) and bench/run prints it beside the size.
+set(K7TUNE_DOS_CEILING_K7TUNE.COM 6144 CACHE INTERNAL "")
+set(K7TUNE_DOS_CEILING_K7CMOS.COM 12288 CACHE INTERNAL "")
+
+# Optimisations that make both programs larger under -m16, turned off group
+# by group. bench/run builds the programs once without each group
+# (K7TUNE_DOS_WITHOUT) and prints the bytes the group spares.
+set(K7TUNE_DOS_FLAG_GROUPS "")
+macro(k7tune_dos_flag_group name)
+  set(K7TUNE_DOS_FLAG_GROUP_${name} ${ARGN} CACHE INTERNAL "")
+  list(APPEND K7TUNE_DOS_FLAG_GROUPS ${name})
+endmacro()
+# Moving code out of loops and branches, and branch-free selects, are meant
+# to gain speed; the program's loops are not where its time goes.
+k7tune_dos_flag_group(code-motion
+  -fno-tree-loop-im -fno-if-conversion -fno-code-hoisting -fno-cse-follow-jumps
+  -fno-tree-scev-cprop -fno-ssa-phiopt)
+# Copying a loop's test in front of it, jump tables for switches and
+# merging the tails of like blocks.
+k7tune_dos_flag_group(branch-shapes -fno-tree-ch -fno-jump-tables
+  -fno-tree-tail-merge)
+# What each function reads and writes of the globals and of memory, known
+# across the program, lets values stay in registers over calls: here that
+# costs more saving and reloading than it spares.
+k7tune_dos_flag_group(ipa-memory -fno-ipa-reference -fno-ipa-modref)
+# The costlier optimisations, moving invariants out of loops in RTL, and
+# full redundancy elimination on trees with the coalescing of its
+# variables: each alone spares K7TUNE.COM next to nothing, the four
+# together more.
+k7tune_dos_flag_group(costlier-passes -fno-expensive-optimizations
+  -fno-move-loop-invariants -fno-tree-fre -fno-tree-coalesce-vars)
+set(K7TUNE_DOS_FLAG_GROUPS ${K7TUNE_DOS_FLAG_GROUPS} CACHE INTERNAL "")
+set(K7TUNE_DOS_WITHOUT "" CACHE STRING
+  "One of the groups of flags above to leave out, for bench/run's measures")
+if(K7TUNE_DOS_WITHOUT AND NOT K7TUNE_DOS_WITHOUT IN_LIST K7TUNE_DOS_FLAG_GROUPS)
+  message(FATAL_ERROR "K7TUNE_DOS_WITHOUT is ${K7TUNE_DOS_WITHOUT}, "
+    "not one of ${K7TUNE_DOS_FLAG_GROUPS}")
+endif()
+foreach(group ${K7TUNE_DOS_FLAG_GROUPS})
+  if(NOT group STREQUAL K7TUNE_DOS_WITHOUT)
+    list(APPEND K7TUNE_DOS_FLAGS ${K7TUNE_DOS_FLAG_GROUP_${group}})
+  endif()
+endforeach()
 
 set(K7TUNE_DOS_START ${CMAKE_CURRENT_BINARY_DIR}/start_dos.o)
 add_custom_command(OUTPUT ${K7TUNE_DOS_START}
@@ -77,22 +107,11 @@ endfunction()
 
 k7tune_dos_program(k7tune_dos K7TUNE.COM K7TUNE_PROGRAM_SOURCES)
 k7tune_dos_program(k7cmos_dos K7CMOS.COM K7CMOS_PROGRAM_SOURCES)
-# Packed, K7CMOS.COM is 15 bytes smaller without the costlier optimisations
-# (-fexpensive-optimizations), 23 without moving invariants out of loops in
-# RTL and 25 without full redundancy elimination on trees and coalescing
-# its variables. K7TUNE.COM is built with all four; without them it would
-# be 26 bytes smaller.
-set(K7CMOS_DOS_FLAGS -fno-expensive-optimizations -fno-move-loop-invariants
-  -fno-tree-fre -fno-tree-coalesce-vars)
 # The bench's builds: the same programs, counting their INT 21h calls.
 k7tune_dos_program(k7tune_dos_counting K7COUNT.COM K7TUNE_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)
 k7tune_dos_program(k7cmos_dos_counting K7CCOUNT.COM K7CMOS_PROGRAM_SOURCES
   K7TUNE_COUNT_DOS_CALLS)
-foreach(target k7cmos_dos k7cmos_dos_counting)
-  target_compile_options(${target} PRIVATE ${K7CMOS_DOS_FLAGS})
-  target_link_options(${target} PRIVATE ${K7CMOS_DOS_FLAGS})
-endforeach()
 set_target_properties(k7tune_dos_counting k7cmos_dos_counting PROPERTIES
   EXCLUDE_FROM_ALL ON)
 
