@@ -18,6 +18,7 @@ import argparse
 import glob
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -145,6 +146,26 @@ def demo_board(run_demo, copy, caller, wanted_d, wanted_b, image):
           "./demo reset makes a fresh board that ./demo /d dumps")
 
 
+def readme_round_trip(copy):
+    """The commands of the README's round trip, as (arguments of ./demo,
+    standard input): a line "printf 'TEXT' | ./demo ARGS" gives TEXT, its
+    \\r and \\n as printf reads them."""
+    with open(os.path.join(copy, "README.md")) as f:
+        readme = f.read()
+    block = readme.split("The round trip on the demo board")[1]
+    block = block.split("\n\n")[1]
+    steps = []
+    for line in block.splitlines():
+        command = shlex.split(line.split("#")[0])
+        stdin = b""
+        if command[0] == "printf":
+            stdin = command[1].replace("\\r", "\r").replace(
+                "\\n", "\n").encode()
+            command = command[3:]
+        steps.append((command[1:], stdin))
+    return steps
+
+
 def demo_k7cmos(run_demo, copy, work, caller, host):
     """The README's round trip on a fresh demo board, each step against the
     host build's k7tune and k7cmos run the same way on a copy of the
@@ -156,12 +177,18 @@ def demo_k7cmos(run_demo, copy, work, caller, host):
     for name in os.listdir(caller):
         os.remove(os.path.join(caller, name))
     run_demo("reset")
-    steps = [(["k7cmos", "/s", "before.txt"], b"", 0),
-             (["/i"], b"8\r\n\r\n", 0),
-             (["k7cmos", "/c", "before.txt"], b"", 1),
-             (["k7cmos", "/r", "before.txt"], b"y\r\n", 0),
-             (["k7cmos", "/c", "before.txt"], b"", 0),
-             (["k7cmos", "/t"], b"", 0)]
+    steps = readme_round_trip(copy)
+    # What each step of the README must end with: the change shows, the
+    # restore writes it back, nothing differs after.
+    codes = [0, 0, 1, 0, 0]
+    if not check([args for args, _ in steps] == [
+            ["k7cmos", "/s", "before.txt"], ["/i"],
+            ["k7cmos", "/c", "before.txt"], ["k7cmos", "/r", "before.txt"],
+            ["k7cmos", "/c", "before.txt"]],
+            "the README's round trip: /s, /i, /c, /r, /c", steps):
+        return
+    steps = [(args, stdin, code) for (args, stdin), code in zip(steps, codes)]
+    steps.append((["k7cmos", "/t"], b"", 0))
     for args, stdin, code in steps:
         r = run_demo(*args, stdin=stdin)
         program = os.path.join(os.path.dirname(host), "k7cmos") \

@@ -397,7 +397,8 @@ TEST_F(K7cmos, RestoreAnsweredOtherwiseWritesNothing) {
   };
   for (const std::string& answer : answers) {
     Outcome o = RunFresh({"/r", "save.txt"}, answer);
-    EXPECT_EQ(o.out, kCmosTitle + kDisturbedList + "Nothing written.\r\n")
+    EXPECT_EQ(o.out, kCmosTitle + kDisturbedList +
+                         "Nothing written. Type y and Enter to write them.\r\n")
         << testing::PrintToString(answer);
     EXPECT_EQ(o.exitCode, 0) << testing::PrintToString(answer);
     EXPECT_EQ(box.Trace(), RestoreReads(Disturbed()))

@@ -2,7 +2,8 @@
 """Each program's usage list against its docs: the modes, in order, and the
 words each takes must be those of the manual's SYNOPSIS, of the manual's
 MODES (each mode has its entry there) and of the README's usage block, so
-that a mode added to a program cannot be left out of them.
+that a mode added to a program cannot be left out of them; and the tools'
+--help text whole.
 
 Usage: usage_docs_test.py SOURCE-DIR BUILD-DIR
 (the programs and the manuals made from doc/*.8.in lie in BUILD-DIR)
@@ -80,6 +81,22 @@ def readme_modes(name, readme):
     return modes
 
 
+def help_is_whole(source, tool):
+    """A tool's --help: its description the whole first paragraph of the
+    script's opening text, ended by its full stop, not its first line."""
+    path = os.path.join(source, "tools", tool)
+    with open(path) as f:
+        opening = f.read().split('"""')[1].split("\n\n")[0]
+    out = subprocess.run([sys.executable, path, "--help"], capture_output=True,
+                         text=True, check=False).stdout
+    shown = out.split("\n\n")[1]
+    ok = " ".join(shown.split()) == " ".join(opening.split()) and \
+        shown.endswith(".")
+    print("%s  tools/%s --help: %s" % ("ok  " if ok else "FAIL", tool,
+                                      " ".join(shown.split())))
+    return ok
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
     with open(os.path.join(source, "README.md")) as f:
@@ -113,6 +130,8 @@ def main():
                     failures += 1
     finally:
         shutil.rmtree(board)
+    if not help_is_whole(source, "make-board"):
+        failures += 1
     return 1 if failures else 0
 
 

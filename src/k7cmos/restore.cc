@@ -63,7 +63,8 @@ void RunRestore(Text& path) {
   }
   WriteString("Write these ");
   WriteDecimal(static_cast<Word>(count));
-  if (!AskYes(" bytes? (y/n): ")) Fatal("Nothing written.", kExitDone);
+  if (!AskYes(" bytes? (y/n): "))
+    Fatal("Nothing written. Type y and Enter to write them.", kExitDone);
   WriteDifferences();
   if (!AllTaken()) EndRun(kExitFailure);
   WriteString("Restored ");
