@@ -9,3 +9,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686 -mno-sse")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+# CMake's own first test of the compiler only compiles, into a static
+# library: where the 32-bit libraries are missing, a linked test would stop
+# here with pages of linker output. cmake/multilib_check.cmake links a whole
+# static 32-bit program instead and names the packages when it fails.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(K7TUNE_MULTILIB_CHECK ON)

@@ -8,7 +8,9 @@ fresh copy of the source tree and mount namespaces that hide them:
   names what is missing;
 - without DOSBox, the dos preset builds K7TUNE.COM (the same bytes as the
   build given), ctest says that the DOSBox tests were left out, and under
-  CI the configure step fails instead.
+  CI the configure step fails instead;
+- without the 32-bit headers or libraries (g++-multilib, libc6-dev-i386),
+  the linux-static preset stops at configure with one message naming both.
 
 Usage: bare_machine_test.py --host HOST-K7TUNE --dos K7TUNE.COM
 Exit code 0: passed; 1: a check failed; 77: no mount namespace here (not
@@ -31,6 +33,13 @@ GTEST = (glob.glob("/usr/lib/*/cmake/GTest") +
          ["/usr/lib/cmake/GTest", "/usr/local/lib/cmake/GTest",
           "/usr/include/gtest", "/usr/local/include/gtest"])
 DOSBOX = ["/usr/bin/dosbox", "/usr/local/bin/dosbox", "/usr/games/dosbox"]
+# What each multilib package brings that a 32-bit build cannot do without:
+# gcc-multilib's link /usr/include/asm (the kernel's asm/errno.h for -m32;
+# its target, the 64-bit folder, is hidden in its place), and the 32-bit
+# libraries of libc6-dev-i386 and the compiler's 32-bit side.
+MULTILIB = {"the 32-bit headers": ["/usr/include/asm"],
+            "the 32-bit libraries": ["/usr/lib32"] +
+            glob.glob("/usr/lib/gcc/x86_64-linux-gnu/*/32")}
 failures = []
 
 
@@ -240,6 +249,20 @@ def without_dosbox(copy, com):
           r.stderr.decode()[-2000:])
 
 
+def without_multilib(copy):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
+    message = ("A 32-bit (-m32) program does not link here: install "
+               "g++-multilib and libc6-dev-i386 (apt-get install g++-multilib "
+               "libc6-dev-i386), then run cmake --preset linux-static again.")
+    for what, paths in MULTILIB.items():
+        shutil.rmtree(os.path.join(copy, "build", "linux-static"),
+                      ignore_errors=True)
+        r = hidden(paths, ["cmake", "--preset", "linux-static"], copy, env)
+        check(r.returncode != 0 and cmake_error(r.stderr.decode()) == message,
+              "cmake --preset linux-static without %s names the packages"
+              % what, cmake_error(r.stderr.decode()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", required=True, help="host k7tune")
@@ -258,6 +281,7 @@ def main():
     copy = fresh_copy(work)
     without_googletest(copy, work, host)
     without_dosbox(copy, com)
+    without_multilib(copy)
     if failures:
         print("bare machine test: %d check(s) failed; files kept in %s"
               % (len(failures), work))
