@@ -39,11 +39,11 @@ const std::string kFsbList =
     "1. 100MHz\r\n"
     "2. 133MHz <-\r\n"
     "3. Turbo\r\n"
-    "4.  <-\r\n"
-    "5. Same <-\r\n"
+    "4. \r\n"
+    "5. Same\r\n"
     "6. LongName\r\n"
-    "7. 7 <-\r\n"
-    "8. 8 <-\r\n"
+    "7. 7\r\n"
+    "8. 8\r\n"
     "9. Nine <-\r\n";
 const char kFsbPrompt[] = "Set FSB(0=none): ";
 

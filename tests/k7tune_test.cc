@@ -193,6 +193,11 @@ TEST_P(FsbDialogue, ListsChoosesAndWrites) {
 
 const std::string kPick = std::string(kFsbPrompt);
 const std::string kRetry = "Please answer with a number from 0 to 9.\r\n";
+// A line whose patterns hold no 0 or 1 is no preset.
+std::string NoPreset(char number) {
+  return std::string("Preset ") + number +
+         " changes nothing; please answer with another number.\r\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FsbDialogue,
@@ -240,8 +245,45 @@ INSTANTIATE_TEST_SUITE_P(
                 0, StartCmos(), kFsbReads},
         FsbCase{"refused_then_end", "10\r\n",
                 kPick + kRetry + kPick + "Exiting..\r\n", 0, StartCmos(),
-                kFsbReads}),
+                kFsbReads},
+        // The blank line and those of x alone (4, 5, 7, 8) are asked again,
+        // like an answer not listed.
+        FsbCase{"fillers_refused", "4\r\n5\r\n7\r\n8\r\n0\r\n",
+                kPick + NoPreset('4') + kPick + NoPreset('5') + kPick +
+                    NoPreset('7') + kPick + NoPreset('8') + kPick +
+                    "Exiting..\r\n",
+                0, StartCmos(), kFsbReads},
+        FsbCase{"filler_then_preset", "5\r\n1\r\n\r\n",
+                kPick + NoPreset('5') + kPick + "Seting FSB to 100MHz\r\n" +
+                    kConfirm,
+                0, Changed({{0x70, 0x00}, {0x3E, 0x0C}, {0x3F, 0x27}}),
+                Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 00", "W 71 01",
+                                 "W 72 80", "W 3E 0C", "W 3F 27", "R 70 00"})}),
     CaseName());
+
+// A 0 or 1 past a pattern's eighth character counts for nothing; the
+// lines past the end of a short section are empty. Only a preset that sets
+// or clears a bit carries the mark or is written.
+TEST_F(K7tune, LinesThatKeepEveryBitAreNoPresets) {
+  box.InstallTable("fsball.txt",
+                   "[020517] short\r\n"
+                   "Long xxxxxxxx1 xxxxxxxx0 xxxxxxxx1\r\n"
+                   "Top xxxxxxxx xxxxxxxx 1xxxxxxx\r\n");
+  Outcome o = box.Run({"/i"}, "1\r\n3\r\n9\r\n2\r\n\r\n");
+  EXPECT_EQ(o.out, kHead +
+                       "Picking: [020517] short\r\n"
+                       "1. Long\r\n2. Top <-\r\n3. \r\n4. \r\n5. \r\n"
+                       "6. \r\n7. \r\n8. \r\n9. \r\n" +
+                       kPick + NoPreset('1') + kPick + NoPreset('3') + kPick +
+                       NoPreset('9') + kPick + "Seting FSB to Top\r\n" +
+                       kConfirm);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(box.Cmos(), StartCmos());
+  EXPECT_EQ(box.Trace(),
+            Lines(Plus(kFsbReads, {"R 3F 2D", "R 3E 0C", "W 70 06", "W 71 01",
+                                   "W 72 80", "W 3E 0C", "W 3F 2D",
+                                   "R 70 06"})));
+}
 
 TEST_F(K7tune, FsbWriteThatDoesNotTakeIsReported) {
   chmod((box.boardDir() + "/cmos.bin").c_str(), 0444);

@@ -157,13 +157,13 @@ const CheckCase kCases[] = {
           "1. P0       70:06->00 71:01->01 72:80->80\n"
           "2. P1       70:06->01 71:01->01 72:80->80\n"
           "line 4: file ends before preset 9\n"
-          "3.          70:06->06 71:01->01 72:80->80 <-\n"
-          "4.          70:06->06 71:01->01 72:80->80 <-\n"
-          "5.          70:06->06 71:01->01 72:80->80 <-\n"
-          "6.          70:06->06 71:01->01 72:80->80 <-\n"
-          "7.          70:06->06 71:01->01 72:80->80 <-\n"
-          "8.          70:06->06 71:01->01 72:80->80 <-\n"
-          "9.          70:06->06 71:01->01 72:80->80 <-\n") +
+          "3.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "4.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "5.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "6.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "7.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "8.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "9.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n") +
          kGoodMemReport,
      1},
     // Seven characters leave bit 0 alone; X is no x and keeps bit 7.
@@ -229,9 +229,8 @@ const CheckCase kCases[] = {
           "line 8: same bytes as line 3\n") +
          kGoodMemReport,
      1},
-    // The filler of a learned section keeps every bit and may stand many
-    // times beside the preset in force; any other line that writes the
-    // same, however like it, is warned of.
+    // A line that keeps every bit, as the filler of a learned section, is
+    // no preset: never marked, never a repeat, however often it stands.
     {"fillers", kStamp,
      Crlf("[020517] test board\n"
           "P0 xxxxx000 xxxxxxxx\n"
@@ -248,16 +247,15 @@ const CheckCase kCases[] = {
           "Picking: [020517] test board\n"
           "1. P0       70:06->00 71:01->01 72:80->80\n"
           "2. P6       70:06->06 71:01->01 72:80->80 <-\n"
-          "3. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "4. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "5. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "6. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "7. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "8. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "9. -        70:06->06 71:01->01 72:80->80 <-\n"
-          "line 9: same bytes as line 3\n") +
+          "3. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "4. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "5. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "6. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "7. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "8. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
+          "9. -        70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n") +
          kGoodMemReport,
-     1},
+     0},
     // A comment that names the version becomes the header.
     {"version_in_comment", kStamp,
      Crlf("; boards of 020517 and later\n") + kGoodFsb.substr(11), kGoodMem,
@@ -266,7 +264,7 @@ const CheckCase kCases[] = {
           "line 2: the version again, as on line 1\n"
           "line 2: 0x70 pattern \"test\" not 8 of 0 1 x\n"
           "line 2: 0x71 pattern \"board\" not 8 of 0 1 x\n"
-          "1. [020517] 70:06->06 71:01->01 72:80->80 <-\n"
+          "1. [020517] 70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
           "2. P0       70:06->00 71:01->01 72:80->80\n"
           "3. P1       70:06->01 71:01->01 72:80->80\n"
           "4. P2       70:06->02 71:01->01 72:80->80\n"
@@ -274,8 +272,7 @@ const CheckCase kCases[] = {
           "6. P4       70:06->04 71:01->01 72:80->80\n"
           "7. P5       70:06->05 71:01->01 72:80->80\n"
           "8. P6       70:06->06 71:01->01 72:80->80 <-\n"
-          "9. P7       70:06->07 71:01->01 72:80->80\n"
-          "line 9: same bytes as line 2\n") +
+          "9. P7       70:06->07 71:01->01 72:80->80\n") +
          kGoodMemReport,
      1},
     // A one-letter field lies beside its letter; a letter past 16 widens
@@ -352,27 +349,23 @@ const CheckCase kCases[] = {
           "Picking: [020517] test board\n"
           "line 2: 0x70 pattern \"\" not 8 of 0 1 x\n"
           "line 2: 0x71 pattern \"\" not 8 of 0 1 x\n"
-          "1.          70:06->06 71:01->01 72:80->80 <-\n"
+          "1.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
           "2. P0       70:06->00 71:01->01 72:80->80\n"
           "line 3: 0x70 pattern \"\" not 8 of 0 1 x\n"
           "line 3: 0x71 pattern \"\" not 8 of 0 1 x\n"
-          "3.          70:06->06 71:01->01 72:80->80 <-\n"
+          "3.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
           "4. P1       70:06->01 71:01->01 72:80->80\n"
           "line 4: 0x70 pattern \"\" not 8 of 0 1 x\n"
           "line 4: 0x71 pattern \"\" not 8 of 0 1 x\n"
-          "5.          70:06->06 71:01->01 72:80->80 <-\n"
+          "5.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
           "6. P2       70:06->02 71:01->01 72:80->80\n"
           "line 5: 0x70 pattern \"\" not 8 of 0 1 x\n"
           "line 5: 0x71 pattern \"\" not 8 of 0 1 x\n"
-          "7.          70:06->06 71:01->01 72:80->80 <-\n"
+          "7.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n"
           "8. P3       70:06->03 71:01->01 72:80->80\n"
           "line 6: 0x70 pattern \"\" not 8 of 0 1 x\n"
           "line 6: 0x71 pattern \"\" not 8 of 0 1 x\n"
-          "9.          70:06->06 71:01->01 72:80->80 <-\n"
-          "line 3: same bytes as line 2\n"
-          "line 4: same bytes as line 2\n"
-          "line 5: same bytes as line 2\n"
-          "line 6: same bytes as line 2\n") +
+          "9.          70:06->06 71:01->01 72:80->80 no 0 or 1: not a preset\n") +
          kGoodMemReport,
      1},
     // Lone CRs end lines for an editor as for k7tune: the same numbers.

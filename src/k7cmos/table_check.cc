@@ -135,7 +135,7 @@ void CheckFsbTable() {
   Byte current[kFsbBytes] = {};
   if (onBoard) ReadSetupBytes(kFsbFirst, current, kFsbBytes);
   int present = 0;  // presets read from lines of the file
-  // The filler lines, which write nothing and may stand many times.
+  // The filler lines, which k7tune never writes: they may stand many times.
   Word fillers = 0;
   static Word presetLine[kFsbPresets];
   for (int n = 0; n < kFsbPresets; ++n) {
@@ -147,11 +147,11 @@ void CheckFsbTable() {
       ++present;
       ReadCheckedLine();
       CheckPresetLine(TableLineNumber);
-      if (TextEquals(Line, kFillerPresetLine)) fillers |= 1 << n;
     }
     presetLine[n] = TableLineNumber;
     FsbPreset& preset = FsbPresetTable[n];
     DecodePresetLine(Line, current, preset);
+    if (preset.Filler) fillers |= 1 << n;
     if (!onBoard) continue;
     WriteDecimal(static_cast<Word>(n + 1));
     WriteString(". ");
@@ -164,6 +164,7 @@ void CheckFsbTable() {
     }
     WriteWithHex(" 70:@->@ 71:@->@ 72:@->@", shown);
     if (IsInForce(preset, current)) WriteString(" <-");
+    if (preset.Filler) WriteString(" no 0 or 1: not a preset");
     WriteLineEnd();
   }
   // Each preset against the first earlier one that writes the same.

@@ -20,14 +20,21 @@ void WritePresetList(const Byte current[kFsbBytes]) {
   }
 }
 
-// The preset number, 0 to 9; 0 also at the end of input.
+// The preset number, 0 to 9, never a filler's; 0 also at the end of input.
 int AskPresetNumber() {
   for (;;) {
     AnswerKind kind = AskNumber("Set FSB(0=none): ");
     if (kind == kAnswerEnd) return 0;
-    if (kind == kAnswerNumber && Answer >= 0 && Answer <= kFsbPresets)
+    if (kind != kAnswerNumber || Answer < 0 || Answer > kFsbPresets) {
+      WriteLine("Please answer with a number from 0 to 9.");
+    } else if (Answer > 0 && FsbPresetTable[Answer - 1].Filler) {
+      // Written, it would change nothing and still ask for a reboot.
+      WriteString("Preset ");
+      WriteDecimal(static_cast<Word>(Answer));
+      WriteLine(" changes nothing; please answer with another number.");
+    } else {
       return Answer;
-    WriteLine("Please answer with a number from 0 to 9.");
+    }
   }
 }
 

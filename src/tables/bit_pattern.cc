@@ -18,3 +18,8 @@ Byte ApplyBitPattern(Byte value, const Text& pattern) {
   }
   return value;
 }
+
+bool KeepsEveryBit(const Text& pattern) {
+  return ApplyBitPattern(0x00, pattern) == 0x00 &&
+         ApplyBitPattern(0xFF, pattern) == 0xFF;
+}

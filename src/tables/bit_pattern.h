@@ -9,5 +9,8 @@ void CutBlankWord(Text& text, Text& word);
 // Pattern characters stand for bits 7..0: "0" clears, "1" sets, anything
 // else, and every position past the end of a short pattern, keeps the bit.
 Byte ApplyBitPattern(Byte value, const Text& pattern);
+// The pattern has no 0 or 1 where ApplyBitPattern looks: it keeps every
+// bit of any value.
+bool KeepsEveryBit(const Text& pattern);
 
 #endif

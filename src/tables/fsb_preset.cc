@@ -12,12 +12,15 @@ void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
   for (int i = 0; i < preset.NameLength; ++i) preset.Name[i] = word.chars[i];
   // A line that ends after the 0x71 pattern leaves an empty pattern for
   // 0x72, which keeps every bit of it.
+  preset.Filler = true;
   for (int i = 0; i < kFsbBytes; ++i) {
     CutBlankWord(line, word);
     preset.Cmos[i] = ApplyBitPattern(current[i], word);
+    preset.Filler &= KeepsEveryBit(word);
   }
 }
 
 bool IsInForce(const FsbPreset& preset, const Byte current[kFsbBytes]) {
-  return __builtin_memcmp(preset.Cmos, current, kFsbBytes) == 0;
+  return !preset.Filler &&
+         __builtin_memcmp(preset.Cmos, current, kFsbBytes) == 0;
 }

@@ -13,6 +13,10 @@ struct FsbPreset {
   char Name[kPresetNameMax];
   int NameLength;
   Byte Cmos[kFsbBytes];  // the values for 0x70, 0x71, 0x72
+  // No pattern holds a 0 or 1: a blank line, a line past the end of the
+  // file or a filler line, which changes nothing. It is no preset: never
+  // in force, never written.
+  bool Filler;
 };
 
 extern FsbPreset FsbPresetTable[kFsbPresets];
@@ -24,8 +28,8 @@ inline constexpr char kFillerPresetLine[] = "- xxxxxxxx xxxxxxxx";
 // Turns one preset line into a preset, the patterns applied to current.
 void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
                       FsbPreset& preset);
-// The preset makes exactly these three bytes; with the bytes now, it is the
-// one in force.
+// The preset makes exactly these three bytes and is no filler; with the
+// bytes now, it is the one in force.
 bool IsInForce(const FsbPreset& preset, const Byte current[kFsbBytes]);
 
 #endif
