@@ -329,10 +329,11 @@ const RefusalCase kRefusals[] = {
      {{"a.txt", Dump({})}, {"b.txt", WithoutVersion(Dump({{0x70, 7}}))}},
      {"fsb", "a.txt", "b.txt"},
      "Bios versions differ: 030214 in a.txt, none in b.txt\r\n"},
+    // Eight characters are enough, nine too many.
     {"names_too_long_or_empty",
      {{"a.txt", Dump({})}, {"sub/Longname9.txt", Dump({{0x70, 0}})},
-      {"sub/.txt", Dump({{0x70, 2}})}},
-     {"fsb", "a.txt", "sub/Longname9.txt", "sub/.txt"},
+      {"sub/.txt", Dump({{0x70, 2}})}, {"sub/Eightchr.txt", Dump({{0x70, 3}})}},
+     {"fsb", "a.txt", "sub/Longname9.txt", "sub/.txt", "sub/Eightchr.txt"},
      "sub/Longname9.txt: name not 1 to 8 long\r\n"
      "sub/.txt: name not 1 to 8 long\r\n"},
     {"fsb_not_there", {{"a.txt", Dump({})}, {"b.txt", Dump({{0x57, 0x5A}})}},
@@ -345,6 +346,10 @@ const RefusalCase kRefusals[] = {
      {"fsb", "a.txt", "b.txt", "c.txt", "d.txt"},
      "a.txt and c.txt hold the same 0x70-0x72.\r\n"
      "b.txt and d.txt hold the same 0x70-0x72.\r\n"},
+    {"same_fsb_side_by_side",
+     {{"a.txt", Dump({})}, {"b.txt", Dump({{0x70, 7}})}, {"c.txt", Dump({{0x70, 7}})}},
+     {"fsb", "a.txt", "b.txt", "c.txt"},
+     "b.txt and c.txt hold the same 0x70-0x72.\r\n"},
     {"bad_timing_names",
      {{"A2.txt", Dump({})}, {"A5.txt", Dump({})}, {"E1.txt", Dump({})},
       {"C2.5.txt", Dump({})}, {"A22.txt", Dump({})}},
@@ -394,6 +399,18 @@ const RefusalCase kRefusals[] = {
       {"B5", Dump({{0x57, 0x6A}})}, {"B7", Dump({{0x57, 0x5A}})}},
      {"mem", "A2", "A4", "B5", "B7"},
      "B: template positions 3 4 belong to another letter\r\n"},
+    // B's field on A's, one position apart: its low bit on A's high bit,
+    // then its high bit on A's low bit.
+    {"field_over_another_letters_high_bit",
+     {{"A2", Dump({})}, {"A4", Dump({{0x57, 0x52}})},
+      {"B5", Dump({{0x57, 0x6A}})}, {"B7", Dump({{0x57, 0x5A}})}},
+     {"mem", "A2", "A4", "B5", "B7"},
+     "B: template positions 3 4 belong to another letter\r\n"},
+    {"field_over_another_letters_low_bit",
+     {{"A2", Dump({{0x57, 0x5A}})}, {"A4", Dump({{0x57, 0x6A}})},
+      {"B5", Dump({{0x57, 0x52}})}, {"B7", Dump({})}},
+     {"mem", "A2", "A4", "B5", "B7"},
+     "B: template positions 4 5 belong to another letter\r\n"},
     {"bit_1_not_kept",
      {{"A2", Dump({{0x57, 0x5A}})}, {"A4", Dump({})}},
      {"mem", "A2", "A4"},
@@ -472,6 +489,12 @@ TEST_F(LearnFsb, TheOldTableIsKeptWhole) {
       {"empty", "", kFsbSection},
       {"none", "<none>", kFsbSection},
       {"large", std::string(70000, ';') + "\r\n", std::string(70000, ';') + "\r\n" + kFsbSection},
+      // The table's last CR LF split between two blocks of its reader, be
+      // they 512 bytes or any power of two up to 8 KiB.
+      {"crlf_across_512", std::string(511, ';') + "\r\n",
+       std::string(511, ';') + "\r\n" + kFsbSection},
+      {"crlf_across_8192", std::string(8191, ';') + "\r\n",
+       std::string(8191, ';') + "\r\n" + kFsbSection},
   };
   for (const auto& c : cases) {
     unlink((box.programDir() + "/fsball.txt").c_str());
@@ -527,14 +550,32 @@ TEST_F(LearnFsb, ATableThatHasTheVersionAlreadyIsLeftAlone) {
 // with a warning and exit 1.
 TEST_F(LearnFsb, OtherBytesThatDifferAreNamed) {
   WriteFile(box.workDir() + "/mid.txt",
-            Dump({{0x70, 0x02}, {0x41, 0x10}, {0x7F, 0}}));
+            Dump({{0x70, 0x02}, {0x41, 0x10}, {0x6F, 1}, {0x73, 1}, {0x7F, 0}}));
   Outcome o = Run("y\r");
   EXPECT_EQ(o.out, kCmosTitle +
                        "0x41 differs too: a section sets only 0x70-0x72\r\n"
+                       "0x6F differs too: a section sets only 0x70-0x72\r\n"
+                       "0x73 differs too: a section sets only 0x70-0x72\r\n"
                        "0x7F differs too: a section sets only 0x70-0x72\r\n" +
                        kFsbSection + Added("fsball.txt"));
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(Table("fsball.txt"), kFsbTable + kFsbSection);
+}
+
+// The same for the timing word, on both sides of it.
+TEST_F(Learn, BytesBesideTheTimingWordAreNamed) {
+  WriteFile(box.workDir() + "/A2", Dump({{0x57, 0x5A}, {0x56, 1}}));
+  WriteFile(box.workDir() + "/A4", Dump({{0x57, 0x6A}, {0x59, 1}}));
+  Outcome o = RunLearn({"mem", "A2", "A4"}, "y\r");
+  const std::string section = kHeader + "xxAAxxxxxxxxxxxx\r\n";
+  EXPECT_EQ(o.out, kCmosTitle +
+                       "0x56 differs too: a section sets only 0x57-0x58\r\n"
+                       "0x59 differs too: a section sets only 0x57-0x58\r\n" +
+                       section + Added("memall.txt") +
+                       "line 6: B is missing\r\nline 6: C is missing\r\n"
+                       "line 6: D is missing\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(Table("memall.txt"), kMemTable + section);
 }
 
 // What the check of the new section finds is shown, and makes it exit 1.

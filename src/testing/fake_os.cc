@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "../os/os.h"
@@ -90,6 +91,16 @@ void OsExit(int code) { throw RunEnded{code}; }
 
 void OsCommandTail(Text& tail) { SetText(tail, fakeOs.commandTail.c_str()); }
 
+// The tail's words, split by blanks.
+OsWordFound OsCommandWord(int index, Text& word) {
+  std::istringstream tail(fakeOs.commandTail);
+  std::string found;
+  for (int n = 0; n <= index; ++n)
+    if (!(tail >> found)) found.clear();
+  SetText(word, found.c_str());
+  return found.empty() ? kNoWord : kWord;
+}
+
 bool OsProgramPath(Text& path) {
   SetText(path, fakeOs.programPath.c_str());
   return fakeOs.programPathKnown;
@@ -98,6 +109,10 @@ bool OsProgramPath(Text& path) {
 bool OsIsDirSeparator(char c) { return c == '/'; }
 
 OsFile OsOpenRead(const char* path) {
+  if (path == fakeOs.faultyFile && ++fakeOs.faultyOpens == fakeOs.failOpen) {
+    lastError = "failed on purpose";
+    return kNoFile;
+  }
   if (!fakeOs.files.count(path)) {
     lastError = "file not found";
     return kNoFile;
@@ -110,8 +125,16 @@ OsFile OsOpenReadOrUpperCase(Text& path, int) {
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {
+  const std::string& name = openFiles[file].name;
+  if (file != kStandardInput && name == fakeOs.faultyFile &&
+      ++fakeOs.faultyReads == fakeOs.failRead) {
+    lastError = "failed on purpose";
+    return -1;
+  }
   const std::string& data =
-      file == kStandardInput ? fakeOs.input : fakeOs.files[openFiles[file].name];
+      file == kStandardInput        ? fakeOs.input
+      : fakeOs.readsBackAs.count(name) ? fakeOs.readsBackAs[name]
+                                    : fakeOs.files[name];
   if (file == kStandardInput) ++fakeOs.readCalls;
   size_t& position = openFiles[file].position;
   size_t n = std::min(static_cast<size_t>(count), data.size() - position);

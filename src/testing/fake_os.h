@@ -18,7 +18,7 @@ struct FakeOs {
   std::string input;
   std::string output;
   std::string errorOutput;  // lines on standard error, each ended by LF
-  std::string commandTail;
+  std::string commandTail;  // its words split by blanks, as DOS splits them
   std::string programPath = "/opt/k7/k7tune";
   bool programPathKnown = true;
   std::map<std::string, std::string> files;
@@ -40,6 +40,17 @@ struct FakeOs {
   int failCall = 0;
   int breakInCall = 0;
   int callsMade = 0;
+  // A file that can fail apart from those calls: the open of it numbered
+  // failOpen, and the read of it numbered failRead, each counted from 1
+  // (0: none), fail with "failed on purpose", as a disk error would.
+  std::string faultyFile;
+  int failOpen = 0;
+  int failRead = 0;
+  int faultyOpens = 0;  // of faultyFile so far, the failed ones included
+  int faultyReads = 0;
+  // What a file reads back as, by name, in place of what was written to
+  // it: a disk that lost or changed the data.
+  std::map<std::string, std::string> readsBackAs;
 };
 
 extern FakeOs fakeOs;
