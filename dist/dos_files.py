@@ -37,7 +37,7 @@ def manual_text(build, page):
     # The man page is the one source of a manual; groff renders it for DOS
     # from the build's copy, which carries the version.
     out = subprocess.run(
-        ["groff", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=78n",
+        ["groff", "-t", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=78n",
          os.path.join(build, page)],
         check=True, capture_output=True, text=True).stdout
     return out.rstrip("\n") + "\n"

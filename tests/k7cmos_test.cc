@@ -44,16 +44,18 @@ TEST_F(K7cmos, UsageWithoutAKnownMode) {
       {{"-s", "save.txt"}, 1},
       {{"s", "save.txt"}, 1},
       {{"/tt"}, 1},
-      {{"/t", "a.txt"}, 1},
+      // Where 1 is a result (/c, /t, /l), words the mode cannot take give 2.
+      {{"/t", "a.txt"}, 2},
+      {{"/T", std::string(300, 'x')}, 2},
       {{"/l"}, 1},
-      {{"/l", "fsbx", "a.txt", "b.txt"}, 1},
-      {{"/L", "memory", "A2.txt", "A4.txt"}, 1},
+      {{"/l", "fsbx", "a.txt", "b.txt"}, 2},
+      {{"/L", "memory", "A2.txt", "A4.txt"}, 2},
       {{"/s"}, 1},
       {{"/r"}, 1},
-      {{"/c"}, 1},
+      {{"/c"}, 2},
       {{"/s", "a.txt", "b.txt"}, 1},
       {{"/r", "a.txt", "b.txt"}, 1},
-      {{"/c", "a.txt", "b.txt", "c.txt"}, 1},
+      {{"/c", "a.txt", "b.txt", "c.txt"}, 2},
       {{"save.txt"}, 1},
       // On a host a blank is part of a word, not between two.
       {{"/s save.txt"}, 1},
@@ -568,8 +570,8 @@ TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
 }
 
 // A board that cannot be read, from the start or halfway through: for /c
-// that is no answer (2, as for a file that cannot be read), never a
-// difference; for the other modes a failure (1).
+// and /t that is no answer (2, as for a file or a table that cannot be
+// read), never a difference or a warning; for /s and /r a failure (1).
 TEST_F(K7cmos, BoardThatCannotBeReadIsNotADifference) {
   WriteFile(box.workDir() + "/save.txt", SavedDump(StartCmos()));
   const std::string cmos = box.boardDir() + "/cmos.bin";
@@ -585,12 +587,17 @@ TEST_F(K7cmos, BoardThatCannotBeReadIsNotADifference) {
       {"/s", "/nonexist", "", "k7cmos: /nonexist: no such board directory\n", 1},
       {"/r", "/nonexist", "", "k7cmos: /nonexist: no such board directory\n", 1},
       {"/r", nullptr, "5 remove", "k7cmos: " + cmos + ": removed while in use\n", 1},
+      // For /t, as for a table it cannot use.
+      {"/t", "/nonexist", "", "k7cmos: /nonexist: no such board directory\n", 2},
+      {"/t", nullptr, "2 grow", "k7cmos: " + cmos + ": no longer 128 bytes long\n", 2},
   };
   for (const auto& c : cases) {
     box.WriteBoard(Changed({{0x40, 0x55}}), Firmware("05/17/02"));
     box.environment = {{"K7TUNE_SIM_FAULT", c.fault}};
     if (c.board != nullptr) box.environment.push_back({"K7TUNE_BOARD", c.board});
-    Outcome o = RunFresh({c.mode, c.mode[1] == 's' ? "new.txt" : "save.txt"}, "y\r");
+    std::vector<std::string> args = {c.mode};
+    if (c.mode[1] != 't') args.push_back(c.mode[1] == 's' ? "new.txt" : "save.txt");
+    Outcome o = RunFresh(args, "y\r");
     std::string where = std::string(c.mode) + " " + c.fault;
     EXPECT_EQ(o.out, "") << where;
     EXPECT_EQ(o.err, c.err) << where;

@@ -37,7 +37,7 @@ def usage_modes(program, board):
 def manual_sections(page):
     """The rendered manual's sections, by title: lists of lines."""
     text = subprocess.run(
-        ["groff", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=200n",
+        ["groff", "-t", "-man", "-Tascii", "-P-c", "-P-b", "-P-u", "-rLL=200n",
          page], check=True, capture_output=True, text=True).stdout
     sections, current = {}, None
     for line in text.split("\n"):

@@ -8,6 +8,8 @@ const int kExitDiffers = 1;
 const int kExitUnreadable = 2;
 // /l: no section added.
 const int kExitNothingAdded = 2;
+// /c, /t and /l: words that the mode cannot take.
+const int kExitUsage = 2;
 
 // Saves CMOS to the file, with the board's version line before the dump.
 [[noreturn]] void RunSave(Text& path);

@@ -62,7 +62,12 @@ void RunProgram() {
   if (letter == 't' && count == 1) RunTableCheck();
   if (letter == 'l' && count > 1) RunLearn();
   // Asked for with no words at all or with /?; else the words are no
-  // known mode.
+  // known mode. Where 1 is a result (/c: they differ, /t: warnings, /l:
+  // added with a warning), words the mode cannot take give 2, so that a
+  // batch file never takes a mistyped line for a result.
   WriteUsage();
-  EndRun(count == 0 || letter == '?' ? kExitDone : kExitFailure);
+  int code = count == 0 || letter == '?' ? kExitDone : kExitFailure;
+  if (letter == 'c' || letter == 't' || (letter == 'l' && count > 1))
+    code = kExitUsage;
+  EndRun(code);
 }

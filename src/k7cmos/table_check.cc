@@ -253,7 +253,8 @@ void CheckMemoryTable() {
 
 void RunTableCheck() {
   AfterTableLine = CountEditorLine;
-  StartBoardVersion(kExitFailure);
+  // A board that cannot be read is no warning: 2, as for a table.
+  StartBoardVersion(kExitUnreadable);
   FindProgramDir();
   WriteBoardVersionLine();
   CheckFsbTable();
