@@ -129,16 +129,32 @@ std::string SavedDump(const std::string& cmos, const std::string& version) {
   return text + "\r\n";
 }
 
-const std::vector<Signal> kSignals = {
-    {"SIGINT", SIGINT, true},     {"SIGTERM", SIGTERM, true},
-    {"SIGHUP", SIGHUP, true},     {"SIGQUIT", SIGQUIT, true},
-    {"SIGUSR1", SIGUSR1, false},  {"SIGALRM", SIGALRM, false},
-    {"SIGPWR", SIGPWR, false},
-    // Real-time signals by number: the C library keeps 32 and 33 for
-    // itself, and the kernel's set runs to 64.
-    {"32", 32, false},            {"33", 33, false},
-    {"64", 64, false},
-};
+#ifdef __SANITIZE_ADDRESS__
+const bool kProgramsUnderSanitizer = true;
+#else
+const bool kProgramsUnderSanitizer = false;
+#endif
+
+namespace {
+std::vector<Signal> SweptSignals() {
+  std::vector<Signal> signals = {
+      {"SIGINT", SIGINT, true},     {"SIGTERM", SIGTERM, true},
+      {"SIGHUP", SIGHUP, true},     {"SIGQUIT", SIGQUIT, true},
+      {"SIGUSR1", SIGUSR1, false},  {"SIGALRM", SIGALRM, false},
+      {"SIGPWR", SIGPWR, false},
+      // Real-time signals by number: the C library keeps 32 and 33 for
+      // itself, and the kernel's set runs to 64.
+      {"32", 32, false},            {"33", 33, false},
+      {"64", 64, false},
+  };
+  if (!kProgramsUnderSanitizer)
+    for (int sig : {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS})
+      signals.push_back({std::to_string(sig), sig, false});
+  return signals;
+}
+}  // namespace
+
+const std::vector<Signal> kSignals = SweptSignals();
 
 void ExpectEndBy(const Signal& s, const Outcome& o, const std::string& where) {
   EXPECT_EQ(o.signal, s.isBreak ? 0 : s.number) << where;

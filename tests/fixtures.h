@@ -37,13 +37,16 @@ std::string SavedDump(const std::string& cmos,
 std::set<std::string> Listing(const std::string& dir);
 
 // The signals a run is broken off by in the tests: the breaks, and others
-// whose default action ends a process.
+// whose default action ends a process, those of a fault among them (sent
+// from outside; not in the sanitizer build, which leaves them unheld).
 struct Signal {
-  const char* name;  // as K7TUNE_SIM_FAULT takes it
+  std::string name;  // as K7TUNE_SIM_FAULT takes it
   int number;
   bool isBreak;
 };
 extern const std::vector<Signal> kSignals;
+// The programs under test are built with AddressSanitizer (as the tests).
+extern const bool kProgramsUnderSanitizer;
 // A break ends the run with exit code 255; any other signal kills it, as it
 // would have at once if nothing had held it back.
 void ExpectEndBy(const Signal& s, const Outcome& o, const std::string& where);

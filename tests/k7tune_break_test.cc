@@ -102,6 +102,45 @@ TEST_F(Break, AfterEveryCmosAccess) {
   }
 }
 
+// A fault of the program's own (a bad memory access right after access k)
+// ends the run at once, while the signals of a fault are held as in any
+// other build: not one CMOS access after it, even halfway through a change,
+// which is then left torn. The sanitizer build leaves them unheld, and its
+// report of the fault is the run's last word.
+TEST_F(Break, RealFaultEndsTheRunAtOnce) {
+  for (const Change& c : Changes()) {
+    Outcome whole;
+    std::vector<std::string> trace;
+    Reset();
+    RunWhole(c, whole, trace);
+    for (size_t k = 1; k <= trace.size(); ++k) {
+      Reset();
+      box.environment = {{"K7TUNE_SIM_FAULT", std::to_string(k) + " crash"}};
+      Outcome o = box.Run({c.mode}, c.input);
+      std::string where = std::string(c.mode) + " k=" + std::to_string(k);
+      std::vector<std::string> made(trace.begin(), trace.begin() + k);
+      EXPECT_EQ(SplitLines(box.Trace()), made) << where;
+      std::string cmos = StartCmos();
+      for (const std::string& access : made)
+        if (access[0] == 'W')
+          cmos[std::stoi(access.substr(2, 2), nullptr, 16)] =
+              static_cast<char>(std::stoi(access.substr(5, 2), nullptr, 16));
+      EXPECT_EQ(box.Cmos(), cmos) << where;
+      EXPECT_EQ(whole.out.compare(0, o.out.size(), o.out), 0) << where;
+      if (kProgramsUnderSanitizer) {
+        EXPECT_EQ(o.exitCode, 1) << where;
+        EXPECT_NE(o.err.find("ERROR: AddressSanitizer: SEGV on unknown "
+                             "address 0x000000000010"),
+                  std::string::npos)
+            << where << o.err;
+      } else {
+        EXPECT_EQ(o.signal, SIGSEGV) << where;
+        EXPECT_EQ(o.err, "") << where;
+      }
+    }
+  }
+}
+
 // A signal that the run was started with ignored or blocked could not
 // have ended it, and does not: the run goes on as if none had come. A
 // real-time one too, from the upper half of the kernel's 64-bit mask

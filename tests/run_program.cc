@@ -105,6 +105,9 @@ pid_t Sandbox::Spawn(const std::vector<std::string>& args, int inputFd) const {
                     static_cast<rlim_t>(fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // A run that dies of a signal leaves no core file among the run's files.
+  rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   sigset_t blocked;
   sigemptyset(&blocked);
   for (int sig : blockedSignals) sigaddset(&blocked, sig);

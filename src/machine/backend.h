@@ -16,7 +16,8 @@ struct MachineBackend {
 // that is missing or malformed is reported through BoardFailure. fault, for tests, is "K ACTION": right after the
 // K-th CMOS access the board raises SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGUSR1, SIGALRM, SIGPWR or the signal of a number from 1 to 64, or its
-// cmos.bin is cut short (truncate), made longer (grow) or removed (remove).
+// cmos.bin is cut short (truncate), made longer (grow) or removed (remove),
+// or the program makes a bad memory access (crash), a real fault.
 const MachineBackend* OpenSimulatedBoard(const char* dir, const char* traceFile,
                                          const char* fault);
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,7 +26,14 @@ Byte firmware[kFirmwareSize];
 Byte keyboardFlags;
 
 // A fault the tests inject right after the k-th CMOS access of the run.
-enum FaultKind { kNoFault, kFaultSignal, kFaultTruncate, kFaultGrow, kFaultRemove };
+enum FaultKind {
+  kNoFault,
+  kFaultSignal,
+  kFaultTruncate,
+  kFaultGrow,
+  kFaultRemove,
+  kFaultCrash
+};
 FaultKind faultKind;
 int faultSignal;
 long faultAt;
@@ -102,7 +110,8 @@ void ParseFault(const char* fault) {
                   {"SIGPWR", kFaultSignal, SIGPWR},
                   {"truncate", kFaultTruncate, 0},
                   {"grow", kFaultGrow, 0},
-                  {"remove", kFaultRemove, 0}};
+                  {"remove", kFaultRemove, 0},
+                  {"crash", kFaultCrash, 0}};
   for (const auto& a : kActions) {
     if (strcmp(action, a.name) == 0) {
       faultKind = a.kind;
@@ -121,13 +130,20 @@ void ParseFault(const char* fault) {
   }
   BoardFailure("K7TUNE_SIM_FAULT",
                "ACTION is SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, "
-               "SIGALRM, SIGPWR, a signal's number (1-64), truncate, grow "
-               "or remove");
+               "SIGALRM, SIGPWR, a signal's number (1-64), truncate, grow, "
+               "remove or crash");
 }
+
+// A fault of the program's own, which the kernel answers with SIGSEGV: a
+// store to an address in the first page, which nothing maps. Not to 0,
+// which the undefined-behaviour sanitizer would catch before the store;
+// the address is read from memory so that the compiler cannot see it.
+volatile uintptr_t unmappedAddress = 16;
+void Crash() { *reinterpret_cast<volatile char*>(unmappedAddress) = 0; }
 
 // What another process (or the user at the keyboard) might do to a running
 // program: a signal comes in as it would from outside, pending while the
-// program keeps it blocked.
+// program keeps it blocked. Or the program itself faults.
 void InjectFault() {
   if (faultKind == kNoFault || ++accessCount != faultAt) return;
   bool done = true;
@@ -136,6 +152,7 @@ void InjectFault() {
     case kFaultTruncate: done = ftruncate(cmosFile, kCmosSize - 1) == 0; break;
     case kFaultGrow: done = ftruncate(cmosFile, kCmosSize + 1) == 0; break;
     case kFaultRemove: done = unlink(cmosPath) == 0; break;
+    case kFaultCrash: Crash(); break;
     case kNoFault: break;
   }
   if (!done) BoardFailure("K7TUNE_SIM_FAULT", strerror(errno));

@@ -71,13 +71,25 @@ const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // real-time ones (32 to 64), would cut a change in two just the same: they
 // are held like a break and taken like one, and the process then dies of
 // the signal, as it would have at once. Not held: SIGKILL and SIGSTOP,
-// which cannot be; SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGSYS,
-// which the kernel raises for a fault of the program's own, where it cannot
-// go on; SIGPIPE and SIGXFSZ, which are ignored so that the write fails
-// instead.
+// which cannot be; SIGPIPE and SIGXFSZ, which are ignored so that the write
+// fails instead.
 const int kDeadlySignals[] = {SIGABRT,   SIGALRM, SIGUSR1, SIGUSR2,
                               SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
                               SIGSTKFLT, SIGXCPU};
+
+// The signals of a fault, which the kernel raises when the program itself
+// cannot go on and which another process can send with kill as well. Sent
+// ones are held like the others. A real fault while they are held still
+// ends the process at once: the kernel unblocks the signal and takes its
+// default action. Under AddressSanitizer they are left alone, as that reset
+// would lose the sanitizer's report of the fault (and holding them would
+// replace its handler).
+const int kFaultSignals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+#ifdef __SANITIZE_ADDRESS__
+const bool kHoldFaultSignals = false;
+#else
+const bool kHoldFaultSignals = true;
+#endif
 
 // Blocks sig from now on, to be noted when it is let in. A deadly signal
 // that the process was started with ignored or blocked could not end it:
@@ -174,6 +186,8 @@ void OsStartConsole(void (*onBreak)()) {
   SetAction(SIGINT, nullptr, &noting);
   for (int sig : kBreakSignals) Hold(sig, NoteBreak, true);
   for (int sig : kDeadlySignals) Hold(sig, NoteDeadlySignal, false);
+  if (kHoldFaultSignals)
+    for (int sig : kFaultSignals) Hold(sig, NoteDeadlySignal, false);
   for (int sig = kFirstRealTimeSignal; sig <= kLastSignal; ++sig)
     Hold(sig, NoteDeadlySignal, false);
   // A closed pipe or the file size limit makes a write fail with EPIPE or
