@@ -19,16 +19,53 @@ void SetText(Text& text, const char* s) {
   AppendString(text, s);
 }
 
-bool AppendNumber(Text& text, Word n) {
-  char digits[5];
-  int at = 5;
+namespace {
+
+template <typename Number>
+bool AppendDecimal(Text& text, Number n) {
+  char digits[sizeof(Number) * 5 / 2];  // a byte holds under 2.5 digits
+  const int end = sizeof digits;
+  int at = end;
   do {
     digits[--at] = static_cast<char>('0' + n % 10);
-    n = static_cast<Word>(n / 10);
+    n = static_cast<Number>(n / 10);
   } while (n > 0);
-  for (; at < 5; ++at)
+  for (; at < end; ++at)
     if (!AppendChar(text, digits[at])) return false;
   return true;
+}
+
+}  // namespace
+
+bool AppendNumber(Text& text, Word n) { return AppendDecimal(text, n); }
+
+bool AppendWideNumber(Text& text, uint64_t n) { return AppendDecimal(text, n); }
+
+int DigitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  return v < base ? v : -1;
+}
+
+bool ReadNumber(const char*& at, int base, uint32_t& value) {
+  const char* digit = at;
+  uint32_t number = 0;
+  for (int v; (v = DigitValue(*digit, base)) >= 0; ++digit) {
+    uint32_t d = static_cast<uint32_t>(v), b = static_cast<uint32_t>(base);
+    if (number > (0xFFFFFFFF - d) / b) return false;
+    number = number * b + d;
+  }
+  if (digit == at) return false;
+  at = digit;
+  value = number;
+  return true;
+}
+
+const char* PastBlanks(const char* at) {
+  while (*at == ' ' || *at == '\t') ++at;
+  return at;
 }
 
 const char kHexDigits[] = "0123456789ABCDEF";

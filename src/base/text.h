@@ -22,6 +22,17 @@ bool AppendString(Text& text, const char* s);
 void SetText(Text& text, const char* s);
 // Appends n, 0 to 65535, in decimal; false if cut.
 bool AppendNumber(Text& text, Word n);
+// The same for a host's larger numbers (file sizes).
+bool AppendWideNumber(Text& text, uint64_t n);
+// The value of c as a digit in base (at most 16, letters in either case),
+// or -1.
+int DigitValue(char c, int base);
+// The number that the digits in base from at on write, into value, with at
+// moved past them; false when at holds no digit or the number passes
+// 0xFFFFFFFF.
+bool ReadNumber(const char*& at, int base, uint32_t& value);
+// The first character from at on that is neither a space nor a tab.
+const char* PastBlanks(const char* at);
 // The digits 0-9 and A-F in order: upper case only, as every dump is.
 extern const char kHexDigits[];
 // Two upper-case hex digits of value into out[0] and out[1].

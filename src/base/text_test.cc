@@ -63,6 +63,51 @@ TEST(Text, AppendsNumbersInDecimalAfterWhatIsThere) {
   EXPECT_EQ(std::string(CString(full)), almost + "12");
 }
 
+TEST(Text, AppendsWideNumbersWhole) {
+  const struct {
+    uint64_t n;
+    const char* shown;
+  } cases[] = {{0, "x0"}, {65536, "x65536"}, {4294967296, "x4294967296"},
+               {UINT64_MAX, "x18446744073709551615"}};
+  for (const auto& c : cases) {
+    Text t;
+    SetText(t, "x");
+    EXPECT_TRUE(AppendWideNumber(t, c.n));
+    EXPECT_EQ(std::string(CString(t)), c.shown) << c.n;
+  }
+}
+
+// The digits of the base, as many as there are, and at left on the first
+// character past them; nothing moves when there is no digit or the number
+// does not fit.
+TEST(Text, ReadsNumbersUpToTheFirstOtherCharacter) {
+  const struct {
+    const char* text;
+    int base;
+    bool read;
+    uint32_t value;
+    int past;
+  } cases[] = {{"0070-0077", 16, true, 0x70, 4},
+               {"fFaA :", 16, true, 0xFFAA, 4},
+               {"12 SIGINT", 10, true, 12, 2},
+               {"12a", 10, true, 12, 2},
+               {"4294967295", 10, true, 4294967295, 10},
+               {"4294967296", 10, false, 0, 0},
+               {"ffffffff", 16, true, 0xFFFFFFFF, 8},
+               {"100000000", 16, false, 0, 0},
+               {"", 10, false, 0, 0},
+               {"-1", 10, false, 0, 0},
+               {" 1", 10, false, 0, 0},
+               {"g", 16, false, 0, 0}};
+  for (const auto& c : cases) {
+    const char* at = c.text;
+    uint32_t value = 7;
+    EXPECT_EQ(ReadNumber(at, c.base, value), c.read) << c.text;
+    EXPECT_EQ(value, c.read ? c.value : 7) << c.text;
+    EXPECT_EQ(at - c.text, c.past) << c.text;
+  }
+}
+
 TEST(HexByte, TwoUpperCaseDigits) {
   const struct {
     Byte value;

@@ -28,14 +28,6 @@ OsFile closeOnBreak;
 
 bool IsSeparator(int c) { return c >= 0x00 && c <= 0x20; }
 
-int DigitValue(char c, int base) {
-  int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  return v < base ? v : -1;
-}
-
 // Sign, then digits or $ and hex digits, nothing else; false when the
 // word is no number or lies outside -32768..32767.
 bool ParseNumber(const Text& word, int16_t& value) {

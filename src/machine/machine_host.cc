@@ -1,6 +1,5 @@
 // Machine access on a host: K7TUNE_BOARD names a simulated board; without
 // it the run goes to the real hardware.
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "backend.h"
@@ -8,11 +7,17 @@
 namespace {
 const MachineBackend* board;
 int exitOnFailure = 1;
+const OsFile kStandardError = 2;
 }
 
+// The line goes to standard error in its parts, whole: a path from the
+// environment may be longer than a Text holds.
 void BoardFailure(const char* what, const char* problem) {
-  fprintf(stderr, "%s: %s: %s\n", ProgramName, what, problem);
-  exit(exitOnFailure);
+  const char* const parts[] = {ProgramName, ": ", what, ": ", problem, "\n"};
+  for (const char* part : parts)
+    OsWriteFile(kStandardError, reinterpret_cast<const Byte*>(part),
+                StringLength(part));
+  OsExit(exitOnFailure);
 }
 
 void StartMachine(int failureExit) {

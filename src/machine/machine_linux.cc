@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <linux/keyboard.h>
 #include <linux/tiocl.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -38,17 +37,33 @@ const size_t kFirmwareSize = 65536;
 int nvramFile = -1;
 int portFile = -1;  // -1 while a kernel driver holds the CMOS ports
 int memoryFile = -1;
-char portHolder[64];
+Text portHolder;  // the driver that holds the CMOS ports, for the clock note
 bool clockNoted;
+
+// A driver's name is short: a longer one is cut.
+const int kPortHolderMax = 63;
+
+void HoldPortsAs(const char* name, int length) {
+  ClearText(portHolder);
+  for (int i = 0; i < length && i < kPortHolderMax; ++i)
+    AppendChar(portHolder, name[i]);
+}
 
 // The advice names the program where it holds %s.
 [[noreturn]] void DeviceFailure(const char* device, const char* problem,
                                 const char* advice) {
-  char advised[200];
-  snprintf(advised, sizeof advised, advice, ProgramName);
-  char line[240];
-  snprintf(line, sizeof line, "%s; %s", problem, advised);
-  BoardFailure(device, line);
+  static Text line;
+  SetText(line, problem);
+  AppendString(line, "; ");
+  for (const char* c = advice; *c != '\0'; ++c) {
+    if (c[0] == '%' && c[1] == 's') {
+      AppendString(line, ProgramName);
+      ++c;
+    } else {
+      AppendChar(line, *c);
+    }
+  }
+  BoardFailure(device, CString(line));
 }
 
 // What the user can do about a device that would not open or answer.
@@ -157,21 +172,22 @@ void CheckNvramReadable() {
                 "%s reaches CMOS only through the kernel's nvram driver");
 }
 
-// A line of /proc/ioports is "  0070-0077 : rtc0", indented by its depth.
-// A PCI bus window spans the ports without using them.
+// A line of /proc/ioports is "  0070-0077 : rtc0", indented by its depth;
+// it ends at end, on its newline or the list's closing NUL, which none of
+// the steps below passes. A PCI bus window spans the ports without using
+// them.
 bool HoldsCmosPorts(const char* line, const char* end) {
-  while (line < end && *line == ' ') ++line;
-  unsigned long first, last;
-  int name = 0;
-  if (sscanf(line, "%lx-%lx : %n", &first, &last, &name) != 2 || name == 0 ||
-      line + name > end)
+  const char* at = PastBlanks(line);
+  uint32_t first, last;
+  if (!ReadNumber(at, 16, first) || *at++ != '-' || !ReadNumber(at, 16, last))
     return false;
+  at = PastBlanks(at);
+  if (*at++ != ':') return false;
+  const char* name = PastBlanks(at);
   if (first > kCmosDataPort || last < kCmosIndexPort) return false;
   const char kBusWindow[] = "PCI Bus";
-  if (strncmp(line + name, kBusWindow, sizeof kBusWindow - 1) == 0)
-    return false;
-  snprintf(portHolder, sizeof portHolder, "%.*s",
-           static_cast<int>(end - line - name), line + name);
+  if (strncmp(name, kBusWindow, sizeof kBusWindow - 1) == 0) return false;
+  HoldPortsAs(name, static_cast<int>(end - name));
   return true;
 }
 
@@ -180,8 +196,9 @@ bool HoldsCmosPorts(const char* line, const char* end) {
 bool KernelHoldsCmosPorts() {
   int fd = open(kPortList, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    snprintf(portHolder, sizeof portHolder, "driver (%s unreadable)",
-             kPortList);
+    SetText(portHolder, "driver (");
+    AppendString(portHolder, kPortList);
+    AppendString(portHolder, " unreadable)");
     return true;
   }
   static char list[65536];
@@ -213,10 +230,16 @@ Byte ReadPort(Byte index) {
 // while it holds them, the clock registers are shown as 00 instead.
 Byte ReadClockRegister(Byte index) {
   if (portFile >= 0) return ReadPort(index);
-  if (!clockNoted)
-    fprintf(stderr, "%s: CMOS 0x00-0x0D: ports 0x70-0x71 belong to the "
-                    "kernel's %s; the clock bytes show as 00 (hwclock -r "
-                    "reads the clock)\n", ProgramName, portHolder);
+  if (!clockNoted) {
+    static Text note;
+    SetText(note, ProgramName);
+    AppendString(note, ": CMOS 0x00-0x0D: ports 0x70-0x71 belong to the "
+                       "kernel's ");
+    AppendString(note, CString(portHolder));
+    AppendString(note, "; the clock bytes show as 00 (hwclock -r reads the "
+                       "clock)");
+    OsWriteErrorLine(note);
+  }
   clockNoted = true;
   return 0;
 }
@@ -267,7 +290,7 @@ const MachineBackend* LinuxBoardOnFiles(int nvram, int port,
                                         const char* portOwner) {
   nvramFile = nvram;
   portFile = port;
-  snprintf(portHolder, sizeof portHolder, "%s", portOwner);
+  HoldPortsAs(portOwner, StringLength(portOwner));
   clockNoted = false;
   return &kLinuxBoard;
 }

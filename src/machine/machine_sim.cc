@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +34,16 @@ enum FaultKind {
 };
 FaultKind faultKind;
 int faultSignal;
-long faultAt;
-long accessCount;
+uint32_t faultAt;
+uint32_t accessCount;
 
 void JoinPath(char* out, size_t size, const char* dir, const char* name) {
-  if (snprintf(out, size, "%s/%s", dir, name) >= static_cast<int>(size))
+  size_t dirLength = strlen(dir), nameLength = strlen(name);
+  if (dirLength + 1 + nameLength >= size)
     BoardFailure(dir, "directory name too long");
+  memcpy(out, dir, dirLength);
+  out[dirLength] = '/';
+  memcpy(out + dirLength + 1, name, nameLength + 1);
 }
 
 // Opens a board file and checks its size; false when it does not exist.
@@ -53,10 +55,12 @@ bool OpenBoardFile(const char* path, long size, int flags, int& fd) {
   if (fstat(fd, &st) != 0) BoardFailure(path, strerror(errno));
   if (!S_ISREG(st.st_mode)) BoardFailure(path, "not a regular file");
   if (st.st_size != size) {
-    char problem[80];
-    snprintf(problem, sizeof problem, "must be %ld bytes, is %lld", size,
-             static_cast<long long>(st.st_size));
-    BoardFailure(path, problem);
+    static Text problem;
+    SetText(problem, "must be ");
+    AppendWideNumber(problem, static_cast<uint64_t>(size));
+    AppendString(problem, " bytes, is ");
+    AppendWideNumber(problem, static_cast<uint64_t>(st.st_size));
+    BoardFailure(path, CString(problem));
   }
   return true;
 }
@@ -83,20 +87,26 @@ void CheckCmosFile() {
 // end the run: that could fall between the data bytes and the checksum.
 void Trace(char kind, Byte index, Byte value) {
   if (traceFile < 0) return;
-  char line[9];
-  snprintf(line, sizeof line, "%c %02X %02X\n", kind, index, value);
-  if (write(traceFile, line, 8) == 8) return;
-  fprintf(stderr, "%s: K7TUNE_TRACE: %s; tracing stopped\n", ProgramName,
-          strerror(errno));
+  char line[8] = {kind, ' ', 0, 0, ' ', 0, 0, '\n'};
+  HexByte(index, line + 2);
+  HexByte(value, line + 5);
+  if (write(traceFile, line, sizeof line) == sizeof line) return;
+  static Text note;
+  SetText(note, ProgramName);
+  AppendString(note, ": K7TUNE_TRACE: ");
+  AppendString(note, strerror(errno));
+  AppendString(note, "; tracing stopped");
+  OsWriteErrorLine(note);
   close(traceFile);
   traceFile = -1;
 }
 
 void ParseFault(const char* fault) {
   if (fault == nullptr || *fault == '\0') return;
-  char action[16];
-  if (sscanf(fault, "%ld %15s", &faultAt, action) != 2 || faultAt < 1)
+  const char* at = PastBlanks(fault);
+  if (!ReadNumber(at, 10, faultAt) || faultAt < 1 || *PastBlanks(at) == '\0')
     BoardFailure("K7TUNE_SIM_FAULT", "expected \"K ACTION\"");
+  const char* action = PastBlanks(at);
   const struct {
     const char* name;
     FaultKind kind;
@@ -121,9 +131,9 @@ void ParseFault(const char* fault) {
   }
   // A signal by its number, for those the C library has no name for (the
   // real-time ones from 32 on).
-  char* end;
-  long number = strtol(action, &end, 10);
-  if (*end == '\0' && number >= 1 && number <= 64) {
+  uint32_t number;
+  if (ReadNumber(action, 10, number) && *action == '\0' && number >= 1 &&
+      number <= 64) {
     faultKind = kFaultSignal;
     faultSignal = static_cast<int>(number);
     return;

@@ -143,11 +143,13 @@ void WaitFor(int fd, short events) {
 
 // One line on standard error, and the run ends with exit code 1 at once.
 [[noreturn]] void FailNow(const char* what, int error) {
-  char line[160];
-  int n = snprintf(line, sizeof line, "%s: %s: %s\n", ProgramName, what,
-                   strerror(error));
-  if (n > 0 && write(2, line, static_cast<size_t>(n)) < 0) {
-  }
+  static Text line;
+  SetText(line, ProgramName);
+  AppendString(line, ": ");
+  AppendString(line, what);
+  AppendString(line, ": ");
+  AppendString(line, strerror(error));
+  OsWriteErrorLine(line);
   _exit(1);
 }
 
