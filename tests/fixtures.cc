@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <string.h>
 
 #include "version.h"
 
@@ -74,7 +75,8 @@ std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
   DIR* d = opendir(dir.c_str());
   while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') names.insert(e->d_name);
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+      names.insert(e->d_name);
   closedir(d);
   return names;
 }

@@ -34,6 +34,7 @@ std::string Reads(const std::string& cmos, int first, int last, int skip = -1);
 // What k7cmos /s writes for a board with these bytes and version.
 std::string SavedDump(const std::string& cmos,
                       const std::string& version = "020517");
+// Every name in dir, hidden ones too: a temporary file's starts with a dot.
 std::set<std::string> Listing(const std::string& dir);
 
 // The signals a run is broken off by in the tests: the breaks, and others

@@ -191,22 +191,22 @@ TEST_F(K7cmos, SaveIntoAnotherDirectoryLeavesNothingElse) {
 
 TEST_F(K7cmos, SaveFailureLeavesTheOldFileAndNoOther) {
   mkdir((box.workDir() + "/sub").c_str(), 0755);
-  // Created before CMOS is read; refused by the replace after it.
+  // Both refused before CMOS is read.
   const struct {
     std::string path;
     std::string line;
-    bool readsCmos;
   } cases[] = {
       {"none/save.txt",
-       "Could not write none/save.txt: No such file or directory\r\n", false},
-      {"sub", "Could not write sub: Is a directory\r\n", true},
+       "Could not write none/save.txt: No such file or directory\r\n"},
+      {"sub", "Could not write sub: Is a directory\r\n"},
+      {"sub/", "Could not write sub/: Is a directory\r\n"},
+      {".", "Could not write .: Is a directory\r\n"},
   };
   for (const auto& c : cases) {
     Outcome o = RunFresh({"/s", c.path}, "");
     EXPECT_EQ(o.out, kCmosTitle + c.line) << c.path;
     EXPECT_EQ(o.exitCode, 1) << c.path;
-    EXPECT_EQ(box.Trace(), c.readsCmos ? Reads(StartCmos(), 0x00, 0x7F) : "")
-        << c.path;
+    EXPECT_EQ(box.Trace(), "") << c.path;
     EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"sub"}) << c.path;
   }
   EXPECT_EQ(Listing(box.workDir() + "/sub"), std::set<std::string>());

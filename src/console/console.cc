@@ -21,7 +21,7 @@ OsFile closeOnBreak;
 [[noreturn]] void EndRunOnBreak() {
   if (removeOnBreak != nullptr) {
     OsCloseFile(closeOnBreak);
-    OsRemoveFile(removeOnBreak);
+    OsRemoveTempFile(removeOnBreak);
   }
   EndRun(kExitBreak);
 }

@@ -1,21 +1,14 @@
 #include "safe_file.h"
 
 #include "console.h"
-#include "program_dir.h"
 
-const char* WriteFileSafely(const char* link, Text& tempName, int32_t maxSize,
+const char* WriteHeldTarget(Text& tempName, int32_t maxSize,
                             bool (*write)(OsFile file)) {
   // Output that cannot be written ends the run here, before the target or a
   // temporary file has been touched.
   FlushOutput();
-  // A backup saved through a link to a stick must land on the stick, not
-  // in place of the link on a RAM disk.
-  static Text finalTarget;
-  if (!OsFinalTarget(link, finalTarget)) return OsErrorText();
-  const char* target = CString(finalTarget);
   // Beside the target: a rename does not cross directories or drives.
-  DirectoryOf(finalTarget, tempName);
-  OsFile file = OsCreateTempFile(target, tempName, maxSize);
+  OsFile file = OsCreateTempFile(tempName, maxSize);
   if (file == kNoFile) return OsErrorText();
   const char* temp = CString(tempName);
   // On DOS a break can come inside any of the calls below.
@@ -34,13 +27,19 @@ const char* WriteFileSafely(const char* link, Text& tempName, int32_t maxSize,
   // copy left, the line that names it written.
   RemoveOnBreak(nullptr, file);
   OsHoldBreaks(true);
-  if (ok && !OsReplaceFile(temp, target)) {
+  if (ok && !OsReplaceTarget(temp)) {
     ok = false;
     reason = OsErrorText();
   }
-  if (!ok && !OsReplaceLeftOnlyFrom) OsRemoveFile(temp);
+  if (!ok && !OsReplaceLeftOnlyFrom) OsRemoveTempFile(temp);
   if (ok || !OsReplaceLeftOnlyFrom) OsHoldBreaks(false);
   return ok ? nullptr : reason;
+}
+
+const char* WriteFileSafely(const char* target, Text& temp, int32_t maxSize,
+                            bool (*write)(OsFile file)) {
+  if (!OsFindTarget(target)) return OsErrorText();
+  return WriteHeldTarget(temp, maxSize, write);
 }
 
 void WriteSafeFileFailure(const char* target, const char* reason,

@@ -7,17 +7,23 @@
 #include "../base/text.h"
 #include "../os/os.h"
 
-// Has write fill a new file beside target (false when a write failed,
-// with the system's reason still at hand), then puts it in target's place;
-// a break meanwhile removes the new file. A target that is a symbolic link
-// stays one: the file it leads to is replaced, and the new file is made
-// beside that; a link to nothing is refused. maxSize is the most that
-// write writes, for a disk without room for it to be refused before the new
-// file is made. temp is the new file's name after. Returns null when done,
-// else why not: then the new file is removed, unless the replace had
-// removed the old target before it failed, which leaves the new file as the
-// only copy: it stays, OsReplaceLeftOnlyFrom says so, and a break waits
-// until WriteSafeFileFailure has named it.
+// Has write fill a new file beside the target that OsFindTarget holds
+// (false when a write failed, with the system's reason still at hand), then
+// puts it in the target's place; a break meanwhile removes the new file.
+// Just before that the target is looked at once more, and one that is no
+// longer what OsFindTarget found is refused: a check made on the target in
+// between (one of the tables? a question before replacing it) holds for the
+// file replaced. maxSize is the most that write writes, for a disk without
+// room for it to be refused before the new file is made. temp is the new
+// file's name after. Returns null when done, else why not: then the new
+// file is removed, unless the replace had removed the old target before it
+// failed, which leaves the new file as the only copy: it stays,
+// OsReplaceLeftOnlyFrom says so, and a break waits until
+// WriteSafeFileFailure has named it.
+const char* WriteHeldTarget(Text& temp, int32_t maxSize,
+                            bool (*write)(OsFile file));
+// OsFindTarget on target, then WriteHeldTarget: a target that is a
+// symbolic link stays one, the file it leads to is replaced.
 const char* WriteFileSafely(const char* target, Text& temp, int32_t maxSize,
                             bool (*write)(OsFile file));
 // The line for a failed WriteFileSafely, written out: "Could not write

@@ -32,9 +32,10 @@ bool WriteSave(OsFile file) {
   EndRun(kExitFailure);
 }
 
-// The file as it now lies on the disk against what was written.
+// The file as it now lies on the disk against what was written: the file
+// replaced, not whatever path may lead to by now.
 void CheckSaved(const char* path) {
-  OsFile file = OsOpenRead(path);
+  OsFile file = OsOpenTarget();
   if (file == kNoFile) Fail(path, OsErrorText());
   int at = 0;
   bool same = true;

@@ -52,7 +52,11 @@ OsWordFound OsCommandWord(int index, Text& word);
 bool OsProgramPath(Text& path);
 bool OsIsDirSeparator(char c);
 
-// Opens an existing file for reading only; kNoFile on failure.
+// Opens an existing regular file for reading only; kNoFile on failure.
+// Where the system can tell what a name leads to before it opens it, a
+// directory or any other kind of file (a device, a FIFO) is refused before
+// it is opened: a FIFO would wait for a writer, a device may act on being
+// opened.
 OsFile OsOpenRead(const char* path);
 // Opens a file beside the program for reading only, as OsOpenRead: path is
 // its directory and then, from nameAt on, its name. Where the file system
@@ -65,36 +69,54 @@ OsFile OsOpenReadOrUpperCase(Text& path, int nameAt);
 int OsReadFile(OsFile file, Byte* buffer, int count);
 void OsCloseFile(OsFile file);
 
-// The file that a write to path reaches: path itself, or where a symbolic
-// link at path points, followed to the end of a chain of links (a relative
-// link counts from its own directory). False, with the reason at hand, for
-// a link to nothing (dangling, or a loop): a file made there would not be
-// the one the link stands for.
-bool OsFinalTarget(const char* path, Text& target);
-// Both paths name one existing file, however each is written (through
-// links, other directories or drives).
-bool OsSameFile(const char* a, const char* b);
+// A file is written in place of another, the target, through a new file
+// that replaces it only when whole. OsFindTarget finds the target and holds
+// it, one at a time, and the calls after it work on what it holds: where
+// the system has links, the target's directory is held open, so that a
+// link or a directory on the way that is changed meanwhile cannot move the
+// write, and a check made in between (is it a table?) still holds for the
+// file replaced.
 
-// Creates a new, empty file beside target, in its directory, so that
-// OsReplaceFile can put it in target's place, under a name of the system's
-// choosing. On entry name holds target's directory part with its closing
-// separator (empty for the current directory), as the caller has it at hand;
-// on return the new file's whole name. Where the system can tell that the
-// disk has no room for maxSize bytes beside the files already on it, the
-// file is not made and the reason is a full disk. kNoFile on failure.
-OsFile OsCreateTempFile(const char* target, Text& name, int32_t maxSize);
+// Finds the file that a write to path reaches and holds it as the target:
+// path itself, or where a symbolic link at path points, followed to the end
+// of a chain of links (a relative link counts from its own directory). The
+// target is a file that does not exist yet, or an existing regular file.
+// False, with the reason at hand, for a link to nothing (dangling, or a
+// loop), a link the system protects (one that another user owns in a
+// directory everyone may write to, which may have been planted there), a
+// directory and any other kind of file (a device, a FIFO, a socket). path
+// stays in use, unchanged, while it is held.
+bool OsFindTarget(const char* path);
+// The held target exists: it is to be replaced, not made.
+bool OsTargetExists();
+// The held target exists and is the file at path, however each is reached
+// (through links, other directories or drives).
+bool OsTargetIs(const char* path);
+// Creates a new, empty file beside the held target, in its directory, so
+// that OsReplaceTarget can put it in the target's place, under a short name
+// of the system's choosing; name holds it on return (on DOS with the
+// target's directory in front). Where the system can tell that the disk has
+// no room for maxSize bytes beside the files already on it, the file is not
+// made and the reason is a full disk. kNoFile on failure.
+OsFile OsCreateTempFile(Text& name, int32_t maxSize);
 // Writes all count bytes, or returns false.
 bool OsWriteFile(OsFile file, const Byte* bytes, int count);
 // Closes a written file, false if its data may not have reached the disk.
 bool OsFinishFile(OsFile file);
-// Puts the file from in place of the file to (which may not exist yet).
-// An existing target without write permission is refused.
-bool OsReplaceFile(const char* from, const char* to);
-// After OsReplaceFile has failed: true when the target was already removed,
-// so that from is the only copy left. Where the replace is one step (a
-// rename over the target) it is never set.
+// Puts the new file from in the held target's place. Refused: an existing
+// target without write permission, and, where the system can tell, a target
+// that is no longer what OsFindTarget found there (another file, a file
+// where there was none, or one that cannot be looked at).
+bool OsReplaceTarget(const char* from);
+// After OsReplaceTarget has failed: true when the target was already
+// removed, so that from is the only copy left. Where the replace is one
+// step (a rename over the target) it is never set.
 inline bool OsReplaceLeftOnlyFrom;
-void OsRemoveFile(const char* path);
+// Removes the new file of that name, as OsCreateTempFile gave it.
+void OsRemoveTempFile(const char* name);
+// Opens the held target for reading, as OsOpenRead (after OsReplaceTarget,
+// what now lies there).
+OsFile OsOpenTarget();
 // What went wrong in the last failed call above, as a short phrase.
 const char* OsErrorText();
 // The last failed call above found no file of that name (its directory

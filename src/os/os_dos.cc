@@ -221,13 +221,10 @@ void OsCloseFile(OsFile file) {
   Dos(kDosClose, 0, static_cast<unsigned>(file));
 }
 
-// DOS has no links: a path is the file it names.
-bool OsFinalTarget(const char* path, Text& target) {
-  SetText(target, path);
-  return true;
-}
-
 namespace {
+
+// DOS has no links: the held target is the path, as it was given.
+const char* target;
 
 // The true name DOS gives a path (from DOS 3.0): drive, directories from
 // the root, upper case. 128 bytes hold the longest.
@@ -242,9 +239,9 @@ bool TrueName(const char* path, char (&name)[128]) {
   return !failed;
 }
 
-}  // namespace
-
-bool OsSameFile(const char* a, const char* b) {
+// a and b name one existing file, however each is written (through other
+// directories or drives).
+bool SameFile(const char* a, const char* b) {
   static char first[128], second[128];
   if (!TrueName(a, first) || !TrueName(b, second)) return false;
   // An existing file (its attributes read): DOS gives a true name for any
@@ -255,7 +252,18 @@ bool OsSameFile(const char* a, const char* b) {
   return first[i] == second[i];
 }
 
-OsFile OsCreateTempFile(const char* target, Text& name, int32_t maxSize) {
+}  // namespace
+
+bool OsFindTarget(const char* path) {
+  target = path;
+  return true;
+}
+
+bool OsTargetExists() { return Dos(0x4300, Address(target)) >= 0; }
+
+bool OsTargetIs(const char* path) { return SameFile(path, target); }
+
+OsFile OsCreateTempFile(Text& name, int32_t maxSize) {
   // DOSBox, with no cluster free, gives a new file a sector of the root
   // directory and reads it back as written: the data is lost once the
   // session ends, and no write ever fails. A disk that cannot take the
@@ -280,8 +288,11 @@ OsFile OsCreateTempFile(const char* target, Text& name, int32_t maxSize) {
     }
   }
   // DOS appends a name of its own (up to 13 bytes, its NUL included) to the
-  // directory; an empty one would be taken for the root, so the current
-  // directory is named.
+  // target's directory; an empty one would be taken for the root, so the
+  // current directory is named.
+  SetText(name, target);
+  while (name.length > 0 && !OsIsDirSeparator(name.chars[name.length - 1]))
+    --name.length;
   char* end = name.chars + name.length;
   if (name.length == 0) {
     *end++ = '.';
@@ -318,7 +329,8 @@ bool OsFinishFile(OsFile file) {
 // changed then goes to the disk at once (INT 21h 0Dh, which write-behind
 // caches take as a flush too), before anything is reported; 0Dh never
 // fails, so the rename's reason stays at hand.
-bool OsReplaceFile(const char* from, const char* to) {
+bool OsReplaceTarget(const char* from) {
+  const char* to = target;
   bool deleted = Dos(kDosDelete, Address(to)) >= 0;
   if (!deleted && lastError != kErrorFileNotFound) return false;
   OsReplaceLeftOnlyFrom = deleted;
@@ -327,7 +339,9 @@ bool OsReplaceFile(const char* from, const char* to) {
   return renamed;
 }
 
-void OsRemoveFile(const char* path) { Dos(kDosDelete, Address(path)); }
+void OsRemoveTempFile(const char* name) { Dos(kDosDelete, Address(name)); }
+
+OsFile OsOpenTarget() { return OsOpenRead(target); }
 
 // Each phrase follows the byte of its DOS error code; a code not listed
 // gets the last, general phrase.

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <stdint.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -270,24 +271,58 @@ bool OsProgramPath(Text& path) {
 
 bool OsIsDirSeparator(char c) { return c == '/'; }
 
-OsFile OsOpenRead(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+namespace {
+
+// This layer's own reasons, beside the system's (errno values are above 0).
+const int kNotRegularFile = -1;
+const int kChangedMeanwhile = -2;
+
+bool FailWith(int error) {
+  lastError = error;
+  return false;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Only regular files are read and replaced. A directory keeps the system's
+// own reason.
+bool IsRegularFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) ||
+         FailWith(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
+}
+
+// What name leads to is looked at before it is opened, and anything but a
+// regular file is refused unopened: opening a FIFO waits for a writer (with
+// the breaks held, past Ctrl-C), opening a device can act on it (a serial
+// line's control lines). Should something else be put there meanwhile, the
+// open neither waits nor takes a terminal for the program's own, and what
+// it opened must be the file looked at.
+OsFile OpenRegular(int dir, const char* name, bool followLink) {
+  struct stat named, opened;
+  if (fstatat(dir, name, &named, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    Failed();
+    return kNoFile;
+  }
+  if (!IsRegularFile(named)) return kNoFile;
+  int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                 (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     Failed();
     return kNoFile;
   }
-  struct stat st;
-  bool failed = fstat(fd, &st) != 0;
-  if (!failed && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    failed = true;
-  }
-  if (failed) {
-    Failed();
-    close(fd);
-    return kNoFile;
-  }
-  return fd;
+  if (fstat(fd, &opened) != 0) Failed();
+  else if (SameFile(named, opened)) return fd;
+  else FailWith(kChangedMeanwhile);
+  close(fd);
+  return kNoFile;
+}
+
+}  // namespace
+
+OsFile OsOpenRead(const char* path) {
+  return OpenRegular(AT_FDCWD, path, true);
 }
 
 OsFile OsOpenReadOrUpperCase(Text& path, int nameAt) {
@@ -322,65 +357,173 @@ int OsReadFile(OsFile file, Byte* buffer, int count) {
 
 void OsCloseFile(OsFile file) { close(file); }
 
-bool OsFinalTarget(const char* path, Text& target) {
-  ClearText(target);
-  if (!AppendString(target, path)) {
-    errno = ENAMETOOLONG;
-    return Failed();
-  }
-  // As many links as the kernel itself follows.
-  for (int links = 0;; ++links) {
-    struct stat st;
-    if (lstat(CString(target), &st) != 0) {
-      // A path that names nothing yet is a new file; a link to nothing is
-      // refused.
-      return (errno == ENOENT && links == 0) || Failed();
+namespace {
+
+// The held target: the directory it lies in, by a descriptor that only
+// names it (O_PATH), its name there, and what was there when it was found.
+int targetDir = -1;
+char targetName[NAME_MAX + 1];
+bool targetExists;
+struct stat targetFound;
+
+// As many links as the kernel itself follows in one path.
+const int kMostLinks = 40;
+
+// What is left of the path being walked: each link's text is put in front
+// of the rest when it is followed.
+char walk[2 * PATH_MAX];
+
+int OpenDirectory(const char* path) {
+  return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The kernel's rule for protected links (fs.protected_symlinks), kept
+// whatever the machine's setting: in a directory that everyone may write to
+// and only owners may delete from (sticky and o+w, as /tmp), a link is
+// followed only when it belongs to the caller or to the directory's owner.
+// Anyone else's may have been planted there to steer root's write.
+bool MayFollow(int dir, const struct stat& link) {
+  struct stat in;
+  if (fstat(dir, &in) != 0) return Failed();
+  const mode_t everyonesSticky = S_ISVTX | S_IWOTH;
+  return (in.st_mode & everyonesSticky) != everyonesSticky ||
+         link.st_uid == geteuid() || link.st_uid == in.st_uid ||
+         FailWith(EACCES);
+}
+
+// Puts the link's text in front of what is left to walk (rest, a place in
+// walk); the next part to walk is then the link's first.
+bool Follow(int part, const char*& rest) {
+  char to[PATH_MAX];
+  ssize_t n = readlinkat(part, "", to, sizeof to);
+  if (n < 0) return Failed();
+  size_t length = static_cast<size_t>(n);
+  size_t restLength = strlen(rest);
+  if (length == sizeof to || length + restLength >= sizeof walk)
+    return FailWith(ENAMETOOLONG);
+  // A link to the empty name leads nowhere, as the kernel has it.
+  if (length == 0) return FailWith(ENOENT);
+  memmove(walk + length, rest, restLength + 1);
+  memcpy(walk, to, length);
+  rest = walk;
+  return true;
+}
+
+// Walks the path from targetDir, the directory held so far, one part at a
+// time, each opened without following it, so that no link is followed but
+// by the rule above, and each is counted. Ends with targetDir and
+// targetName naming the target.
+bool WalkToTarget(const char* path) {
+  size_t length = strlen(path);
+  if (length >= sizeof walk) return FailWith(ENAMETOOLONG);
+  memcpy(walk, path, length + 1);
+  const char* rest = walk;
+  int links = 0;
+  // The last part is the path's own: missing, it names a new file; a link's
+  // last part that is missing is a link to nothing.
+  bool ownLast = true;
+  for (;;) {
+    while (*rest == '/') ++rest;
+    // Nothing named after the last directory: the path is that directory.
+    if (*rest == '\0') return FailWith(EISDIR);
+    const char* end = strchrnul(rest, '/');
+    size_t nameLength = static_cast<size_t>(end - rest);
+    if (nameLength > NAME_MAX) return FailWith(ENAMETOOLONG);
+    memcpy(targetName, rest, nameLength);
+    targetName[nameLength] = '\0';
+    bool last = *end == '\0';
+    rest = end;
+    int part = openat(targetDir, targetName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (part < 0) {
+      targetExists = false;
+      return (errno == ENOENT && last && ownLast) || Failed();
     }
-    if (!S_ISLNK(st.st_mode)) return true;
-    if (links == 40) {
-      errno = ELOOP;
-      return Failed();
+    struct stat& st = targetFound;
+    if (fstat(part, &st) != 0) {
+      Failed();
+      close(part);
+      return false;
     }
-    char to[PATH_MAX];
-    ssize_t n = readlink(target.chars, to, sizeof to - 1);
-    if (n < 0) return Failed();
-    to[n] = '\0';
-    if (to[0] == '/') ClearText(target);
-    else
-      while (target.length > 0 && target.chars[target.length - 1] != '/')
-        --target.length;
-    if (!AppendString(target, to)) {
-      errno = ENAMETOOLONG;
-      return Failed();
+    if (S_ISLNK(st.st_mode)) {
+      bool ok = (++links <= kMostLinks || FailWith(ELOOP)) &&
+                MayFollow(targetDir, st) && Follow(part, rest);
+      close(part);
+      if (!ok) return false;
+      if (last) ownLast = false;
+      if (*rest == '/') {
+        close(targetDir);
+        targetDir = OpenDirectory("/");
+        if (targetDir < 0) return Failed();
+      }
+    } else if (S_ISDIR(st.st_mode) && !last) {
+      close(targetDir);
+      targetDir = part;
+    } else {
+      close(part);
+      targetExists = true;
+      return (last || FailWith(ENOTDIR)) && IsRegularFile(st);
     }
   }
 }
 
-bool OsSameFile(const char* a, const char* b) {
-  struct stat first, second;
-  return stat(a, &first) == 0 && stat(b, &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// The target's name in its directory still leads where it did when it was
+// found, to the same file or to nothing, and an existing one may be
+// written. One whose identity cannot be read is refused, not passed.
+bool TargetMayBeReplaced() {
+  struct stat now;
+  if (fstatat(targetDir, targetName, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return Failed();
+    return !targetExists || FailWith(kChangedMeanwhile);
+  }
+  if (!targetExists || !SameFile(now, targetFound))
+    return FailWith(kChangedMeanwhile);
+  // Mode bits, not access(): as root every file would pass.
+  return (now.st_mode & 0222) != 0 || FailWith(EACCES);
 }
 
-// The write itself meets a full disk: a failure the kernel reports.
-OsFile OsCreateTempFile(const char* target, Text& name, int32_t) {
-  SetText(name, target);
-  if (!AppendString(name, ".XXXXXX")) {
-    errno = ENAMETOOLONG;
-    Failed();
-    return kNoFile;
+}  // namespace
+
+bool OsFindTarget(const char* path) {
+  if (targetDir >= 0) close(targetDir);
+  targetDir = OpenDirectory(path[0] == '/' ? "/" : ".");
+  if (targetDir >= 0 && WalkToTarget(path)) return true;
+  if (targetDir < 0) Failed();
+  else close(targetDir);
+  targetDir = -1;
+  targetExists = false;
+  return false;
+}
+
+bool OsTargetExists() { return targetExists; }
+
+bool OsTargetIs(const char* path) {
+  struct stat st;
+  return targetExists && stat(path, &st) == 0 && SameFile(st, targetFound);
+}
+
+// A short name of its own, in the target's directory: the target's name and
+// a suffix would pass the longest name (NAME_MAX) for a long one. The write
+// itself meets a full disk: a failure the kernel reports.
+OsFile OsCreateTempFile(Text& name, int32_t) {
+  char temp[] = ".k7XXXXXX";
+  for (int tries = 0; tries < 100; ++tries) {
+    // Any name that is free will do; one that is taken is tried no further.
+    uint32_t pick;
+    if (getrandom(&pick, sizeof pick, GRND_NONBLOCK) != sizeof pick)
+      pick = static_cast<uint32_t>(getpid()) * 2654435761u + tries;
+    for (int i = 3; i < 9; ++i, pick /= 36)
+      temp[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[pick % 36];
+    // Made with the usual permissions, less the umask, as any new file.
+    int fd = openat(targetDir, temp,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      SetText(name, temp);
+      return fd;
+    }
+    if (errno != EEXIST) break;
   }
-  CString(name);
-  int fd = mkstemp(name.chars);
-  if (fd < 0) {
-    Failed();
-    return kNoFile;
-  }
-  // mkstemp makes the file private; the image is an ordinary file.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  return fd;
+  Failed();
+  return kNoFile;
 }
 
 bool OsWriteFile(OsFile file, const Byte* bytes, int count) {
@@ -404,18 +547,32 @@ bool OsFinishFile(OsFile file) {
   return synced && closed;
 }
 
-bool OsReplaceFile(const char* from, const char* to) {
-  struct stat st;
-  // Mode bits, not access(): as root every file would pass.
-  if (lstat(to, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
-    errno = EACCES;
-    return Failed();
+// A target that was missing is put in place only while it still is: the
+// rename refuses to replace what has appeared meanwhile. Where the file
+// system knows no such rename, the name is looked at once more just before
+// an ordinary one, which leaves the moment between the two open.
+bool OsReplaceTarget(const char* from) {
+  if (!TargetMayBeReplaced()) return false;
+  if (!targetExists) {
+    if (renameat2(targetDir, from, targetDir, targetName, RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno == EEXIST) return FailWith(kChangedMeanwhile);
+    if (errno != EINVAL && errno != ENOSYS) return Failed();
+    if (!TargetMayBeReplaced()) return false;
   }
-  return rename(from, to) == 0 || Failed();
+  return renameat(targetDir, from, targetDir, targetName) == 0 || Failed();
 }
 
-void OsRemoveFile(const char* path) { unlink(path); }
+void OsRemoveTempFile(const char* name) { unlinkat(targetDir, name, 0); }
 
-const char* OsErrorText() { return strerror(lastError); }
+OsFile OsOpenTarget() {
+  return OpenRegular(targetDir, targetName, false);
+}
+
+const char* OsErrorText() {
+  if (lastError == kNotRegularFile) return "not a regular file";
+  if (lastError == kChangedMeanwhile) return "it changed meanwhile";
+  return strerror(lastError);
+}
 
 bool OsFileWasMissing() { return lastError == ENOENT; }

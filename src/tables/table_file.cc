@@ -36,16 +36,16 @@ bool TryOpenBoardTable(const char* name) {
 
 namespace {
 
-// path names one of the two tables in ProgramDir (the same file, however
-// the path is written).
-bool IsBoardTable(const char* path) {
+// The held target is one of the two tables in ProgramDir (the same file,
+// however the path is written).
+bool TargetIsBoardTable() {
   static Text table;
   // Under either name that the tables are opened by: upper case is how a
   // copy from a DOS disk is named.
   const char* const names[] = {kFsbTableName, kMemoryTableName, "FSBALL.TXT",
                                "MEMALL.TXT"};
   for (const char* name : names)
-    if (TablePath(name, table) && OsSameFile(CString(table), path)) return true;
+    if (TablePath(name, table) && OsTargetIs(CString(table))) return true;
   return false;
 }
 
@@ -53,8 +53,9 @@ bool IsBoardTable(const char* path) {
 
 const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
                              bool (*write)(OsFile file)) {
-  if (IsBoardTable(target)) return "it is a table (fsball.txt or memall.txt)";
-  return WriteFileSafely(target, temp, maxSize, write);
+  if (!OsFindTarget(target)) return OsErrorText();
+  if (TargetIsBoardTable()) return "it is a table (fsball.txt or memall.txt)";
+  return WriteHeldTarget(temp, maxSize, write);
 }
 
 void OpenBoardTable(const char* name) {

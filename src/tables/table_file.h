@@ -31,9 +31,9 @@ bool TryOpenBoardTable(const char* name);
 // opened.
 void OpenBoardTable(const char* name);
 // WriteFileSafely (console/safe_file.h) for a file saved from the board,
-// unless target is one of the two tables in ProgramDir, however the path
-// names it: a table is no backup, and saving over it would lose it without
-// a word. Returns null when done, else why not.
+// unless the file it would replace is one of the two tables in ProgramDir,
+// however the path names it: a table is no backup, and saving over it would
+// lose it without a word. Returns null when done, else why not.
 const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
                              bool (*write)(OsFile file));
 // Reads to the first line that holds BiosVersion, into Line; true when it

@@ -22,6 +22,7 @@ const char* lastError = "";
 int tempFilesCreated;
 bool breaksHeld;
 bool breakWaiting;
+std::string target;  // as OsFindTarget holds it
 
 OsFile OpenHandle(const std::string& name) {
   for (size_t i = 1; i < openFiles.size(); ++i) {
@@ -60,6 +61,7 @@ void ResetFakeOs(const std::string& input) {
   tempFilesCreated = 0;
   breaksHeld = false;
   breakWaiting = false;
+  target.clear();
 }
 
 int OpenFakeFiles() {
@@ -149,19 +151,22 @@ void OsCloseFile(OsFile file) {
   if (file >= 0) openFiles[file].open = false;
 }
 
-bool OsFinalTarget(const char* path, Text& target) {
-  SetText(target, path);
+// A path is the file it names, as on DOS.
+bool OsFindTarget(const char* path) {
+  target = path;
   return true;
 }
 
-bool OsSameFile(const char* a, const char* b) {
-  return fakeOs.files.count(a) && strcmp(a, b) == 0;
+bool OsTargetExists() { return fakeOs.files.count(target) > 0; }
+
+bool OsTargetIs(const char* path) {
+  return OsTargetExists() && target == path;
 }
 
-// The new file is named after the count of files created so far; the disk
-// has room for any size.
-OsFile OsCreateTempFile(const char*, Text& name, int32_t) {
-  std::string path(name.chars, name.length);
+// The new file is named after the count of files created so far, in the
+// target's directory; the disk has room for any size.
+OsFile OsCreateTempFile(Text& name, int32_t) {
+  std::string path = target.substr(0, target.rfind('/') + 1);
   path += "new" + std::to_string(++tempFilesCreated) + ".tmp";
   if (!CallSucceeds("create " + path)) return kNoFile;
   OsFile file = OpenHandle(path);
@@ -186,7 +191,8 @@ bool OsFinishFile(OsFile file) {
   return CallSucceeds("finish " + openFiles[file].name);
 }
 
-bool OsReplaceFile(const char* from, const char* to) {
+bool OsReplaceTarget(const char* from) {
+  const char* to = target.c_str();
   bool existed = fakeOs.files.count(to) > 0;
   if (fakeOs.deleteThenRename) {
     if (!CallSucceeds(std::string("delete ") + to)) return false;
@@ -199,10 +205,12 @@ bool OsReplaceFile(const char* from, const char* to) {
   return true;
 }
 
-void OsRemoveFile(const char* path) {
-  fakeOs.fileCalls.push_back(std::string("remove ") + path);
-  fakeOs.files.erase(path);
+void OsRemoveTempFile(const char* name) {
+  fakeOs.fileCalls.push_back(std::string("remove ") + name);
+  fakeOs.files.erase(name);
 }
+
+OsFile OsOpenTarget() { return OsOpenRead(target.c_str()); }
 
 const char* OsErrorText() { return lastError; }
 
