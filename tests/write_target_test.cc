@@ -545,4 +545,93 @@ TEST_F(WriteTarget, ALinkSwappedWhileTheRunGoesOnNeverMovesTheWrite) {
   }
 }
 
+// The file replaced is the one found at the start: should the name lead to
+// another by the time the new file is complete (put there, removed, or made
+// where there was none), nothing is replaced. The run is stopped while it
+// reads CMOS for the dump, between the two, and the name changed then.
+TEST_F(WriteTarget, ATargetChangedMeanwhileIsNotReplaced) {
+  const std::string work = box.workDir();
+  const std::string target = work + "/before.txt";
+  const struct {
+    const char* name;
+    bool existed;
+    bool replacedBy;  // another file put there; otherwise removed or made
+  } cases[] = {
+      {"another file put in its place", true, true},
+      {"the file removed", true, false},
+      {"a file made where there was none", false, true},
+  };
+  box.environment = {{"K7TUNE_SIM_FAULT", "5 " + std::to_string(SIGSTOP)}};
+  for (const auto& c : cases) {
+    unlink(target.c_str());
+    if (c.existed) WriteFile(target, kOld);
+    unlink(box.tracePath().c_str());
+    int inputPipe;
+    pid_t pid = box.Start({"/s", "before.txt"}, inputPipe);
+    close(inputPipe);
+    siginfo_t info = {};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED), 0);
+    ASSERT_EQ(info.si_code, CLD_STOPPED) << c.name;
+    if (c.replacedBy) {
+      WriteFile(work + "/other", "other\r\n");
+      ASSERT_EQ(rename((work + "/other").c_str(), target.c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(target.c_str()), 0);
+    }
+    kill(pid, SIGCONT);
+    Outcome o = box.Wait(pid);
+    EXPECT_EQ(o.out, kCmosTitle +
+                         "Could not write before.txt: it changed meanwhile\r\n")
+        << c.name;
+    EXPECT_EQ(o.exitCode, 1) << c.name;
+    EXPECT_EQ(Listing(work), c.replacedBy ? std::set<std::string>{"before.txt"}
+                                          : std::set<std::string>())
+        << c.name;
+    if (c.replacedBy) EXPECT_EQ(ReadFile(target), "other\r\n") << c.name;
+  }
+}
+
+// k7cmos /l writes the table beside the program: a table that is another
+// user's link in a program directory that is sticky and everyone's to
+// write is refused too, whether the kernel lets the read through or not
+// (fs.protected_symlinks), and the file it leads to is kept; the caller's
+// own link there is followed.
+TEST_F(WriteTarget, TheTableWriteFollowsALinkOnlyWhereTheKernelsRuleAllows) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: a link given to nobody";
+  const std::string bin = box.programDir();
+  const std::string link = bin + "/fsball.txt";
+  const std::string table = box.root() + "/fsball.txt";
+  const std::string fsb = ReadFile(link);
+  ASSERT_EQ(rename(link.c_str(), table.c_str()), 0);
+  ASSERT_EQ(symlink(table.c_str(), link.c_str()), 0);
+  ASSERT_EQ(chmod(bin.c_str(), 01777), 0);
+  WriteFile(box.workDir() + "/slow.txt", SavedDump(StartCmos(), "030214"));
+  WriteFile(box.workDir() + "/fast.txt",
+            SavedDump(Changed({{0x70, 0x07}}), "030214"));
+  std::string section =
+      "[030214] learned by k7cmos /l\r\nslow xxxxxxx0 xxxxxxxx\r\n"
+      "fast xxxxxxx1 xxxxxxxx\r\n";
+  for (int i = 0; i < 7; ++i) section += "- xxxxxxxx xxxxxxxx\r\n";
+  const std::string prompt = "Add this section to fsball.txt? (y/n): ";
+  const std::string refused = ReadFile("/proc/sys/fs/protected_symlinks") == "1\n"
+                                  ? link + ": Permission denied\r\n"
+                                  : prompt + "Could not write " + link +
+                                        ": Permission denied\r\n";
+  ASSERT_EQ(lchown(link.c_str(), kNobody, 0), 0);
+  Outcome o = RunFresh({"/l", "fsb", "slow.txt", "fast.txt"}, "y\r");
+  EXPECT_EQ(o.out, kCmosTitle + section + refused);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(ReadFile(table), fsb);
+  EXPECT_EQ(Listing(bin), (std::set<std::string>{"fsball.txt", "k7cmos",
+                                                  "k7tune", "memall.txt"}));
+  ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+  o = RunFresh({"/l", "fsb", "slow.txt", "fast.txt"}, "y\r");
+  EXPECT_EQ(o.out, kCmosTitle + section + prompt +
+                       "Added to fsball.txt.\r\nPicking: [030214] learned by "
+                       "k7cmos /l\r\n");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(ReadFile(table), fsb + section);
+  EXPECT_EQ(LinkText(link), table);
+}
+
 }  // namespace
