@@ -1,8 +1,11 @@
 @ECHO OFF
 REM k7tune's boot floppy, called at the end of AUTOEXEC.BAT: the first boot
 REM saves CMOS to A:\BEFORE.TXT (never over one saved before), and every
-REM boot shows what to type.
-IF EXIST A:\BEFORE.TXT GOTO SAVED
+REM boot shows what to type. A BEFORE.TXT that is no backup of this board
+REM (a directory, a file that is no whole dump, a dump of another BIOS or
+REM without a version line) is named and left as it is, and nothing saved.
+IF EXIST A:\BEFORE.TXT\NUL GOTO ISDIR
+IF EXIST A:\BEFORE.TXT GOTO CHECK
 A:\K7CMOS.COM /s A:\BEFORE.TXT
 IF ERRORLEVEL 1 GOTO FAILED
 ECHO This first backup of CMOS is your way back: keep it on this floppy.
@@ -11,10 +14,28 @@ GOTO HELP
 ECHO.
 ECHO The first backup of CMOS failed, as the line above says. If this
 ECHO floppy is write-protected, remove the write protection and reboot.
+GOTO UNSAVED
+:CHECK
+REM Read as K7CMOS /r reads it: 3 for another BIOS's, 2 for no dump.
+A:\K7CMOS.COM /c A:\BEFORE.TXT > NUL
+IF ERRORLEVEL 3 GOTO OTHER
+IF ERRORLEVEL 2 GOTO NODUMP
+ECHO A:\BEFORE.TXT holds CMOS as the first boot found it; it stays as it is.
+GOTO HELP
+:ISDIR
+ECHO A:\BEFORE.TXT is a directory, not a backup of CMOS.
+GOTO MOVE
+:NODUMP
+ECHO A:\BEFORE.TXT is not a CMOS dump (K7CMOS /c A:\BEFORE.TXT says why).
+GOTO MOVE
+:OTHER
+ECHO A:\BEFORE.TXT is another BIOS's dump (K7CMOS /c A:\BEFORE.TXT names it).
+:MOVE
+ECHO It is no backup of this board, and nothing was written. Move it away
+ECHO (or rename it) and reboot: the next boot saves CMOS as A:\BEFORE.TXT.
+:UNSAVED
 ECHO Change no setting before A:\BEFORE.TXT is saved.
 GOTO END
-:SAVED
-ECHO A:\BEFORE.TXT holds CMOS as the first boot found it; it stays as it is.
 :HELP
 ECHO.
 ECHO k7tune @VERSION@ for ECS K7S5A boards. What to type:

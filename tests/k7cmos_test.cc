@@ -545,15 +545,16 @@ TEST_F(K7cmos, CompareTwoFilesWithoutABoard) {
       // The clock registers 0x00 and 0x0C differ too, and are left out.
       {{"/c", "before.txt", "after.txt"}, changes, 1},
       {{"/c", "before.txt", "before.txt"}, kSame, 0},
+      // Another version tells more than the bytes, and the same bytes
+      // do not hide it.
       {{"/c", "before.txt", "other.txt"},
        "Bios versions differ: 030214 in before.txt, 030301 in other.txt\r\n" +
            changes,
-       1},
-      // Another version is a difference, even with the same bytes.
+       3},
       {{"/c", "after.txt", "other.txt"},
        "Bios versions differ: 030214 in after.txt, 030301 in other.txt\r\n" +
            kSame,
-       1},
+       3},
       {{"/c", "before.txt", "cut.txt"}, "cut.txt: bad cell 0F in row 60\r\n", 2},
       {{"/c", "before.txt", "none.txt"},
        "none.txt: No such file or directory\r\n", 2},
@@ -621,8 +622,16 @@ TEST_F(K7cmos, CompareWithTheBoardShowsItsVersion) {
                        "the board\r\n" +
                        kHeader +
                        "0x0E   10 -> 11   00010000 -> 00010001  xxxxxxx1\r\n");
-  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.exitCode, 3);
   EXPECT_EQ(box.Trace(), Reads(StartCmos(), 0x0E, 0x7F));
+  // No version line: no backup of this board either, whatever the bytes.
+  const std::string saved = SavedDump(StartCmos());
+  WriteFile(box.workDir() + "/save.txt", saved.substr(saved.find("\r\n") + 2));
+  o = RunFresh({"/c", "save.txt"}, "");
+  EXPECT_EQ(o.out, kCmosTitle +
+                       "Bios versions differ: none in save.txt, 020517 on "
+                       "the board\r\n" + kSame);
+  EXPECT_EQ(o.exitCode, 3);
 }
 
 }  // namespace

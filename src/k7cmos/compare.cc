@@ -29,8 +29,9 @@ void RunCompare(Text& path, Text& other) {
     name = "";
   }
   bool same = SameVersion(before, CString(path), after, place, name);
-  if (WriteCmosChanges(before.cmos, after.cmos, kCompared) > 0)
-    EndRun(kExitDiffers);
-  // Two versions are a difference, even with every byte the same.
-  Fatal("No byte of 0x0E-0x7F differs.", same ? kExitDone : kExitDiffers);
+  bool differ = WriteCmosChanges(before.cmos, after.cmos, kCompared) > 0;
+  if (!differ) WriteLine("No byte of 0x0E-0x7F differs.");
+  // Two versions tell more than any byte: a dump of another BIOS is no
+  // backup of this board, even with every byte the same.
+  EndRun(!same ? kExitOtherVersion : differ ? kExitDiffers : kExitDone);
 }

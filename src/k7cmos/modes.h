@@ -6,6 +6,9 @@
 
 const int kExitDiffers = 1;
 const int kExitUnreadable = 2;
+// /c: the two sides are dumps of different BIOS versions (or one has none),
+// whose bytes hold other settings: never taken for a backup of the other.
+const int kExitOtherVersion = 3;
 // /l: no section added.
 const int kExitNothingAdded = 2;
 // /c, /t and /l: words that the mode cannot take.
@@ -15,8 +18,10 @@ const int kExitUsage = 2;
 [[noreturn]] void RunSave(Text& path);
 // Compares the file with CMOS now, or, when other is not empty, with the
 // other file, without touching the board. Exit 0 when the versions are the
-// same and no byte of 0x0E-0x7F differs, 1 when either differs, 2 when a
-// file or the board cannot be read or a file is no dump.
+// same and no byte of 0x0E-0x7F differs, 1 when bytes differ, 2 when a file
+// or the board cannot be read or a file is no dump, 3 when the versions
+// differ: the higher code the less the two sides have in common, as a
+// batch file's IF ERRORLEVEL, highest first, takes them.
 [[noreturn]] void RunCompare(Text& path, Text& other);
 // Writes back the bytes of 0x10-0x7F in which CMOS differs from the file,
 // once the user has agreed.

@@ -844,10 +844,29 @@ def run_floppy(name, cases, free, back):
 # The first boot saves BEFORE.TXT, the second (the clock a year on, so that
 # a new backup would differ) keeps it, a read-only floppy gets the message
 # and no file; a boot floppy of the user's own DOS gets the CALL at the end
-# of its AUTOEXEC.BAT and keeps its CONFIG.SYS.
+# of its AUTOEXEC.BAT and keeps its CONFIG.SYS. A BEFORE.TXT that is no
+# backup of this board (NOT_BACKUPS) is named, and the floppy keeps it.
 OWN_AUTOEXEC = b"@ECHO OFF\r\nECHO Own DOS started.\x1a"
 OWN_CONFIG = b"FILES=20\r\nSHELL=A:\\COMMAND.COM /E:512 /P\r\n"
 floppies = {}  # boot name: (QEMU's exit status, the screen, the floppy)
+KEPT = ("A:\\BEFORE.TXT holds CMOS as the first boot found it; it stays as "
+        "it is.")
+MOVE_IT = [
+    "It is no backup of this board, and nothing was written. Move it away",
+    "(or rename it) and reboot: the next boot saves CMOS as A:\\BEFORE.TXT.",
+    "Change no setting before A:\\BEFORE.TXT is saved."]
+# Boot name: what A:\BEFORE.TXT is (bytes, or None for a directory), and
+# the screen's first line about it.
+NOT_BACKUPS = {
+    "DIR": (None, "A:\\BEFORE.TXT is a directory, not a backup of CMOS."),
+    "EMPTY": (b"", "A:\\BEFORE.TXT is not a CMOS dump (K7CMOS /c "
+                   "A:\\BEFORE.TXT says why)."),
+    "TEXT": (b"OLD\r\n", "A:\\BEFORE.TXT is not a CMOS dump (K7CMOS /c "
+                         "A:\\BEFORE.TXT says why)."),
+    "OTHERBIOS": (saved_dump(START).replace(b"990623", b"060606"),
+                  "A:\\BEFORE.TXT is another BIOS's dump (K7CMOS /c "
+                  "A:\\BEFORE.TXT names it)."),
+}
 
 
 def built_floppy():
@@ -923,18 +942,34 @@ def floppy_boots():
                    stdout=subprocess.DEVNULL)
     with_helpers(made, own)
     title = TITLE.decode().rstrip("\r\n")
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        for done in [pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06",
-                                 title),
-                     pool.submit(user_boot, "RO", read_only, "2001-02-03T04:05:06",
-                                 title, read_only=True),
-                     pool.submit(user_boot, "OWN", own, "2001-02-03T04:05:06",
-                                 title)]:
+    with concurrent.futures.ThreadPoolExecutor(3 + len(NOT_BACKUPS)) as pool:
+        boots = [pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06",
+                             title),
+                 pool.submit(user_boot, "RO", read_only, "2001-02-03T04:05:06",
+                             title, read_only=True),
+                 pool.submit(user_boot, "OWN", own, "2001-02-03T04:05:06",
+                             title)]
+        for name, (data, first_line) in NOT_BACKUPS.items():
+            folder = os.path.join(work, name)
+            os.makedirs(folder)
+            floppy = os.path.join(folder, "F.IMG")
+            with_helpers(image, floppy)
+            if data is None:
+                freedos.mtools("mmd", "-i", floppy, "::BEFORE.TXT")
+            else:
+                path = os.path.join(folder, "BEFORE.TXT")
+                with open(path, "wb") as f:
+                    f.write(data)
+                freedos.mtools("mcopy", "-i", floppy, path, "::")
+            freedos.read_floppy(floppy, os.path.join(folder, "before"))
+            boots.append(pool.submit(user_boot, name, floppy,
+                                     "2001-02-03T04:05:06", first_line))
+        for done in boots:
             done.result()
     second = os.path.join(work, "SECOND", "F.IMG")
     os.makedirs(os.path.dirname(second))
     shutil.copyfile(first, second)
-    user_boot("SECOND", second, "2002-02-03T04:05:06", batch_text()["SAVED"][0])
+    user_boot("SECOND", second, "2002-02-03T04:05:06", KEPT)
 
 
 def batch_text():
@@ -1002,8 +1037,8 @@ class BootFloppy(unittest.TestCase):
     def test_second_boot_keeps_the_first_backup(self):
         status, screen, back = floppies["SECOND"]
         self.assertEqual(status, 1, "QUIT not reached")
-        self.assertEqual(until_prompt(screen, self.text["SAVED"][0]),
-                         self.text["SAVED"] + self.text["HELP"] + ["A:\\>"])
+        self.assertEqual(until_prompt(screen, KEPT),
+                         [KEPT] + self.text["HELP"] + ["A:\\>"])
         first = read(floppies["FIRST"][2], "BEFORE.TXT")
         self.assertEqual(read(back, "BEFORE.TXT"), first)
         # The clock of the second boot is a year on: a new backup would
@@ -1014,11 +1049,31 @@ class BootFloppy(unittest.TestCase):
         _, screen, back = floppies["RO"]
         # FreeDOS gives "access denied" for the write-protected floppy.
         self.assertEqual(until_prompt(screen, self.title), [
-            self.title, "Could not write A:\\BEFORE.TXT: access denied"] +
-            self.text["FAILED"] + ["A:\\>"])
+            self.title, "Could not write A:\\BEFORE.TXT: access denied", "",
+            "The first backup of CMOS failed, as the line above says. If this",
+            "floppy is write-protected, remove the write protection and "
+            "reboot.",
+            "Change no setting before A:\\BEFORE.TXT is saved.", "A:\\>"])
         self.assertNotIn("BEFORE.TXT", os.listdir(back))
         with open(os.path.join(root, "floppy", "RO", "F.IMG"), "rb") as f:
             self.assertEqual(f.read(), floppies["RO image"])
+
+    def test_a_before_txt_that_is_no_backup_is_named_and_kept(self):
+        for name, (data, first_line) in NOT_BACKUPS.items():
+            with self.subTest(name):
+                status, screen, back = floppies[name]
+                self.assertEqual(status, 1, "QUIT not reached")
+                self.assertIn(first_line, screen)
+                self.assertEqual(until_prompt(screen, first_line),
+                                 [first_line] + MOVE_IT + ["A:\\>"])
+                before = os.path.join(root, "floppy", name, "before")
+                self.assertEqual(sorted(os.listdir(back)),
+                                 sorted(os.listdir(before) + ["CMOS.BIN"]))
+                if data is None:
+                    self.assertEqual(os.listdir(os.path.join(back,
+                                                             "BEFORE.TXT")), [])
+                else:
+                    self.assertEqual(read(back, "BEFORE.TXT"), data)
 
     def test_own_dos_floppy_calls_the_batch_at_its_end(self):
         status, screen, back = floppies["OWN"]
