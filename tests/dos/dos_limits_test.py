@@ -6,7 +6,6 @@ standard error for a word that is no mode. Each session runs
 at most one program under LAUNCH, the last one of its session."""
 import concurrent.futures
 import os
-import re
 import shutil
 import tempfile
 import unittest
@@ -20,12 +19,12 @@ from dosbox_test import (BANNER, EXITING, FSB_PROMPT, PICKING_FSB, USAGE,
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
 LAUNCH = r"C:\HELPERS\LAUNCH.COM"
-DIRTY = r"C:\HELPERS\DIRTY.COM"  # LAUNCH with DF and ESP's high word set
 
 # Each session: its folder (also drive C:'s folder of the case), the files
 # put in it, a floppy image for A: (None: no A:) and the batch lines, with
-# the program's path as {p} (K7CMOS.COM's as {c}). A line that starts with
-# "{p}", "{c}", LAUNCH or DIRTY is followed by its errorlevel capture.
+# the program's path as {p} (K7CMOS.COM's as {c}, K7CMOS.COM's on A: as {a})
+# and the case's name as {n}. A line that starts with "{p}", "{c}", "{a}" or
+# LAUNCH is followed by its errorlevel capture.
 SESSIONS = {}
 
 
@@ -49,7 +48,6 @@ for kind in ("U", "0"):
             files={"ANS.TXT": b"0\r\n"})
 session("RENAME", [r"C:\HELPERS\FAIL21.COM 5600", r"{p} /b > OUT.TXT"],
         files={"BIOS.BIN": b"old image\r\n"})
-session("DIRTY", [r"{p} /d > WHOLE.TXT", DIRTY + r" 0000 - - {p} /d > OUT.TXT"])
 # The second half of the image is written short, as on a disk with 32-64
 # KiB free.
 session("SHORT", [r"C:\HELPERS\SHORT21.COM 40051", r"{p} /b > OUT.TXT"],
@@ -73,6 +71,28 @@ for name, free in (("ROOM0", 0), ("ROOM1", 1), ("ROOM2", 2)):
             floppy=dict(files={"BEFORE.TXT": OLD_DUMP}, free=free))
 session("ROOMB", ["a:", r"{p} /b > C:\ROOMB\OUT.TXT", "c:"],
         floppy=dict(files={"BIOS.BIN": b"old image\r\n"}, free=127))
+
+
+def dump(fsb):
+    """A saved dump of a board whose 70h holds fsb, all else 00."""
+    return b"Bios version: 030214\r\n" + b"".join(
+        b"%X0 - " % row + (b"%02X " % fsb if row == 7 else b"00 ")
+        + b"00 " * 15 + b"\r\n" for row in range(8))
+
+
+# K7CMOS /l run from a floppy that holds it and its table, with room for
+# the section alone (one cluster), for all of the new table but part of its
+# last cluster (two), and for all of it (three): the old table's 1,000
+# bytes and the section's 226, which are no whole number of clusters.
+OLD_TABLE = (b";" * 38 + b"\r\n") * 25
+with open(os.path.join(BUILD, "K7CMOS.COM"), "rb") as f:
+    on_floppy = {"K7CMOS.COM": f.read(), "FSBALL.TXT": OLD_TABLE}
+for free in (1, 2, 3):
+    name = "LROOM%d" % free
+    session(name, ["a:", r"{a} /l fsb C:\{n}\SLOW.TXT C:\{n}\FAST.TXT"
+                   r" < C:\{n}\Y.TXT > C:\{n}\OUT.TXT", "c:"],
+            files={"SLOW.TXT": dump(1), "FAST.TXT": dump(2), "Y.TXT": b"y\r\n"},
+            floppy=dict(files=on_floppy, free=free))
 
 root = None
 
@@ -98,8 +118,9 @@ def run(name, setup):
     lines.append("cd \\" + name)
     for line in setup["lines"]:
         lines.append(line.format(p="C:\\%s\\K7TUNE.COM" % name,
-                                 c="C:\\%s\\K7CMOS.COM" % name))
-        if line.startswith(("{p}", "{c}", LAUNCH, DIRTY)):
+                                 c="C:\\%s\\K7CMOS.COM" % name,
+                                 a=r"A:\K7CMOS.COM", n=name))
+        if line.startswith(("{p}", "{c}", "{a}", LAUNCH)):
             lines.append("call C:\\EL.BAT C:\\" + name)
     dosbox.run_session(folder, lines, timeout=60)
 
@@ -115,13 +136,6 @@ def setUpModule():
 def tearDownModule():
     if root and not os.environ.get("K7TUNE_KEEP"):
         shutil.rmtree(root)
-
-
-def without_clock(dump):
-    """A /d output with the values of registers 00h-0Dh, which DOSBox keeps
-    running, blotted out, and of 40h-4Dh, which are the same registers."""
-    return re.sub(rb"(\r\n[04]0 - )((?:[0-9A-F]{2} ){14})",
-                  lambda m: m.group(1) + b".. " * 14, dump)
 
 
 class DosLimitsTest(unittest.TestCase):
@@ -147,7 +161,7 @@ class DosLimitsTest(unittest.TestCase):
         whole = self.read("FULL", "WHOLE.TXT")
         self.assertIsNotNone(dosbox.parse_dump(whole))
         cut = fat12.files(self.path("FULL", "A.IMG"))["BEFORE.TXT"]
-        self.assertEqual(without_clock(cut), without_clock(whole)[:512])
+        self.assertEqual(dosbox.without_clock(cut), dosbox.without_clock(whole)[:512])
 
     def test_full_disk_line_names_the_program(self):
         self.assertEqual(self.read("FULLC", "ERR.TXT"),
@@ -207,14 +221,6 @@ class DosLimitsTest(unittest.TestCase):
         self.assertEqual(len(image), 65536)
         self.assertEqual(image[0xFFF5:0xFFFD], dosbox.BIOS_DATE)
 
-    def test_direction_flag_and_esp_high_word_set_at_the_start(self):
-        # The unpacker copies and unpacks forwards, and the compiled code
-        # addresses its stack through ESP: the same dump as a plain start.
-        self.assertEqual(without_clock(self.read("DIRTY", "OUT.TXT")),
-                         without_clock(self.read("DIRTY", "WHOLE.TXT")))
-        self.assertIsNotNone(dosbox.parse_dump(self.read("DIRTY", "OUT.TXT")))
-        self.assertEqual(self.errorlevels("DIRTY"), [0, 0])
-
     def test_short_second_half_of_the_image_keeps_the_old_one(self):
         self.assertEqual(self.read("SHORT", "OUT.TXT"),
                          BANNER + dos_lines("Could not write bios.bin: disk full"))
@@ -232,8 +238,7 @@ class DosLimitsTest(unittest.TestCase):
             self.assertEqual(self.read(name, "OUT.TXT"), title + dos_lines(
                 r"Could not write A:\BEFORE.TXT: disk full"), name)
             self.assertEqual(self.errorlevels(name), [1], name)
-            self.assertEqual(fat12.files(self.path(name, "A.IMG")),
-                             {"BEFORE.TXT": OLD_DUMP}, name)
+            self.assertTrue(self.image_as_made(name), name)
         self.assertEqual(self.read("ROOM2", "OUT.TXT"), title + dos_lines(
             r"Saved 128 bytes of CMOS to A:\BEFORE.TXT."))
         self.assertEqual(self.errorlevels("ROOM2"), [0])
@@ -243,8 +248,34 @@ class DosLimitsTest(unittest.TestCase):
         self.assertEqual(self.read("ROOMB", "OUT.TXT"),
                          BANNER + dos_lines("Could not write bios.bin: disk full"))
         self.assertEqual(self.errorlevels("ROOMB"), [1])
-        self.assertEqual(fat12.files(self.path("ROOMB", "A.IMG")),
-                         {"BIOS.BIN": b"old image\r\n"})
+        self.assertTrue(self.image_as_made("ROOMB"))
+
+    def image_as_made(self, name):
+        """Whether the floppy holds just what it was made with: not even a
+        deleted file's directory entry or data."""
+        with tempfile.TemporaryDirectory() as scratch:
+            fat12.make(os.path.join(scratch, "A.IMG"), **SESSIONS[name]["floppy"])
+            with open(os.path.join(scratch, "A.IMG"), "rb") as f:
+                return f.read() == self.read(name, "A.IMG")
+
+    def test_floppy_without_room_for_the_new_table_is_refused_first(self):
+        title = dos_lines(
+            "k7cmos v" + os.environ["K7TUNE_VERSION"]
+            + " saves, compares and restores CMOS (ECS K7S5A boards only)")
+        section = dos_lines("[030214] learned by k7cmos /l",
+                            "SLOW xxxxxx01 xxxxxxxx", "FAST xxxxxx10 xxxxxxxx",
+                            *["- xxxxxxxx xxxxxxxx"] * 7)
+        asked = title + section + b"Add this section to fsball.txt? (y/n): "
+        for name in ("LROOM1", "LROOM2"):
+            self.assertEqual(self.read(name, "OUT.TXT"), asked + dos_lines(
+                r"Could not write A:\fsball.txt: disk full"), name)
+            self.assertEqual(self.errorlevels(name), [2], name)
+            self.assertTrue(self.image_as_made(name), name)
+        self.assertEqual(self.read("LROOM3", "OUT.TXT"), asked + dos_lines(
+            "Added to fsball.txt.", "Picking: [030214] learned by k7cmos /l"))
+        self.assertEqual(self.errorlevels("LROOM3"), [0])
+        self.assertEqual(fat12.files(self.path("LROOM3", "A.IMG")),
+                         dict(on_floppy, **{"FSBALL.TXT": OLD_TABLE + section}))
 
     def test_break_during_firmware_write_on_a_fat_disk(self):
         self.assertEqual(self.read("BRKFAT", "OUT.TXT"), BANNER)

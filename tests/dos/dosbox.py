@@ -86,6 +86,13 @@ def parse_dump(text):
     return bytes(cmos)
 
 
+def without_clock(dump):
+    """A /d output with the values of registers 00h-0Dh, which DOSBox keeps
+    running, blotted out, and of 40h-4Dh, which are the same registers."""
+    return re.sub(rb"(\r\n[04]0 - )((?:[0-9A-F]{2} ){14})",
+                  lambda m: m.group(1) + b".. " * 14, dump)
+
+
 def clock_register(index):
     """Time, date and status registers 00h-0Dh, which DOSBox keeps running."""
     return index % CMOS_REGISTERS < 0x0E
