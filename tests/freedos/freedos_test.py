@@ -545,12 +545,14 @@ def whole_run_calls(case_name):
 
 def check_break_sweep(test, folder, numbers, whole, state_after):
     """The runs broken at each call in numbers: each ends with 255 once the
-    break was raised, its output is the start of the whole run's, and what
-    it left (state_after(n): "old" or "new") is old up to some call and new
-    from there on, with both seen."""
+    break was raised, its output is the start of the whole run's and there
+    (empty only where said below), and what it left (state_after(n): "old"
+    or "new") is old up to some call and new from there on, with both
+    seen."""
     levels = [int(n) for n in read(folder, "EL.TXT").split()]
     test.assertEqual(len(levels), 2 * len(numbers))
     states = []
+    empty = []  # the calls whose break left no text
     for k, n in enumerate(numbers):
         exit_code, counted = levels[2 * k:2 * k + 2]
         test.assertEqual(exit_code, 255, n)
@@ -559,7 +561,15 @@ def check_break_sweep(test, folder, numbers, whole, state_after):
         # cut is not made twice.
         text = read(folder, "O%d.TXT" % n)
         test.assertEqual(text, whole[:len(text)], n)
+        if not text:
+            empty.append(n)
         states.append(state_after(n))
+    # So a run shows nothing only when broken before the program held any
+    # text (its first calls), or in the write that was to put out the first
+    # of it: once some run has shown text, exactly one more shows none.
+    first_text = next((n for n in numbers if n not in empty), None)
+    test.assertIsNotNone(first_text, "no run showed any text")
+    test.assertEqual(len([n for n in empty if n > first_text]), 1, empty)
     test.assertIn("old", states)
     test.assertIn("new", states)
     first_new = states.index("new")
