@@ -199,7 +199,8 @@ TEST_P(BadTable, ClearMessageAndNoCmosWrite) {
     unlink(box.tracePath().c_str());
     Outcome o = box.Run({mode}, fsb ? "0\r\n" : "");
     EXPECT_EQ(o.out, kHead + expected) << mode;
-    EXPECT_EQ(o.err, "") << mode;
+    EXPECT_EQ(o.err, expected == kNoLuck ? NoSectionLine("k7tune", "020517") : "")
+        << mode;
     bool found = expected.rfind("Picking: ", 0) == 0;
     EXPECT_EQ(o.exitCode, found ? 0 : 1) << mode;
     // Only a section found reads CMOS, and nothing is written.

@@ -131,6 +131,11 @@ std::string SavedDump(const std::string& cmos, const std::string& version) {
   return text + "\r\n";
 }
 
+std::string NoSectionLine(const std::string& program, const std::string& version) {
+  return program + ": " + version +
+         " has no section: the boot floppy learns one, or k7cmos /l by hand\n";
+}
+
 #ifdef __SANITIZE_ADDRESS__
 const bool kProgramsUnderSanitizer = true;
 #else

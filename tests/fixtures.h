@@ -24,6 +24,9 @@ extern const std::string kMemPrompts[];
 extern const std::string kAllPrompts;  // the four, as one text
 extern const std::string kCmosTitle;  // k7cmos's first line
 extern const std::string kCmosUsage;
+// The line on standard error after a table without a section for the
+// version: where one is learned.
+std::string NoSectionLine(const std::string& program, const std::string& version);
 std::string StartCmos();
 // StartCmos() with the given index/value pairs changed.
 std::string Changed(std::initializer_list<std::pair<int, int>> bytes);

@@ -112,6 +112,7 @@ struct CheckCase {
   std::string mem;
   std::string report;  // after the title line and the version line
   int exitCode;
+  std::string err = "";
 };
 
 const CheckCase kCases[] = {
@@ -142,7 +143,14 @@ const CheckCase kCases[] = {
          kGoodMemReport,
      2},
     {"no_version", kStamp, kGoodFsb, Crlf("[020518] near\nxxAAxBBxCCxxxxDD\n"),
-     kGoodFsbReport + Crlf("memall.txt\nno line holds the version\n"), 2},
+     kGoodFsbReport + Crlf("memall.txt\nno line holds the version\n"), 2,
+     NoSectionLine("k7cmos", "020517")},
+    // Where to learn the sections is told once.
+    {"no_version_in_either", kStamp, Crlf("[020518] near\nP0 xxxxx000 xxxxxxxx\n"),
+     Crlf("[020518] near\nxxAAxBBxCCxxxxDD\n"),
+     Crlf("fsball.txt\nno line holds the version\n"
+          "memall.txt\nno line holds the version\n"),
+     2, NoSectionLine("k7cmos", "020517")},
     {"header_last", kStamp, Crlf("; presets\n[020517] test board\n"), kGoodMem,
      Crlf("fsball.txt\nthe header is the last line\n") +
          kGoodMemReport,
@@ -419,7 +427,7 @@ TEST_P(TableCheck, ReportsWhatK7tuneWouldDo) {
   std::string version =
       stamp.substr(6, 2) + stamp.substr(0, 2) + stamp.substr(3, 2);
   EXPECT_EQ(o.out, kCmosTitle + "Bios version: " + version + "\r\n" + c.report);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, c.err);
   EXPECT_EQ(o.exitCode, c.exitCode);
   EXPECT_EQ(box.Cmos(), StartCmos());
   std::string reads;

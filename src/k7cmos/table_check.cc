@@ -21,6 +21,7 @@ bool onBoard = true;  // the bytes k7tune would write are shown
 Word headerLine;   // where the section starts
 bool crCrLfNamed;    // the table's CR CR LF line ends told already
 bool lastEndLoneCr;  // the line before ended in a CR without an LF
+bool pointed;        // told where a missing section is learned
 Text copy, word;
 
 void Flag(int level) {
@@ -84,8 +85,12 @@ bool StartTable(const char* name) {
       WriteLine("LF line ends: convert to CR LF (unix2dos)");
     else if (LineHoldsVersion())
       WriteLine("the header is the last line");
-    else
+    else {
       WriteLine("no line holds the version");
+      // Once, for both tables alike.
+      if (onBoard && !pointed) PointToLearning();
+      pointed = true;
+    }
     CloseBoardTable();
   }
   Flag(kExitUnreadable);

@@ -72,8 +72,24 @@ bool SearchBiosSection() {
 }
 
 void FindBiosSection() {
-  if (!SearchBiosSection()) Fatal("No luck, your BIOS is not on my list.");
+  if (!SearchBiosSection()) {
+    WriteLine("No luck, your BIOS is not on my list.");
+    PointToLearning();
+    EndRun(kExitFailure);
+  }
   WritePicking();
+}
+
+void PointToLearning() {
+  // After the output held so far, which it explains.
+  FlushOutput();
+  static Text line;
+  SetText(line, ProgramName);
+  AppendString(line, ": ");
+  for (int i = 0; i < kBiosVersionLength; ++i) AppendChar(line, BiosVersion[i]);
+  // Fits an 80-column screen with either program's name.
+  AppendString(line, " has no section: the boot floppy learns one, or k7cmos /l by hand");
+  OsWriteErrorLine(line);
 }
 
 void WritePicking() {

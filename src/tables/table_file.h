@@ -42,6 +42,10 @@ bool SearchBiosSection();
 // The same, but ends the run when there is no header, and echoes the one
 // found with WritePicking.
 void FindBiosSection();
+// The line on standard error that says where a section for BiosVersion
+// comes from, for a table that holds none: the boot floppy's learning, or
+// k7cmos /l.
+void PointToLearning();
 // The header in Line after "Picking: ", as a line.
 void WritePicking();
 // Line holds BiosVersion.

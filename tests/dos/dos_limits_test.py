@@ -1,8 +1,9 @@
 """K7TUNE.COM in DOSBox where DOS gives less than a program expects: a disk
 that fills up under standard output (K7CMOS.COM's too), a memory block smaller than the
 program's segment, an environment without a path, a rename that fails once
-bios.bin is deleted, a break during /b on a FAT disk, and the line on
-standard error for a word that is no mode. Each session runs
+bios.bin is deleted, a break during /b on a FAT disk, and the lines on
+standard error for a word that is no mode and for a BIOS that no table
+knows. Each session runs
 at most one program under LAUNCH, the last one of its session."""
 import concurrent.futures
 import os
@@ -13,8 +14,9 @@ import unittest
 import dosbox
 import fat12
 from dosbox import dos_lines
-from dosbox_test import (BANNER, EXITING, FSB_PROMPT, PICKING_FSB, USAGE,
-                         presets)
+from dosbox_test import (BANNER, EXITING, FSB_PROMPT, NO_SECTION, PICKING_FSB,
+                         USAGE, presets)
+from k7cmos_dosbox_test import TITLE
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
@@ -61,6 +63,14 @@ session("BRKFAT", ["a:", r"C:\HELPERS\BREAK21.COM 40051",
 # list alone.
 session("NOTMODE", [LAUNCH + r" 0000 - C:\NOTMODE\ERR.TXT {p} /D > OUT.TXT"])
 session("ASKED", [LAUNCH + r" 0000 - C:\ASKED\ERR.TXT {p} /? > OUT.TXT"])
+# Tables without a section for DOSBox's BIOS: beside the refusal, where a
+# section is learned, for K7TUNE and K7CMOS /t alike.
+OTHER_BIOS = {"FSBALL.TXT": b"[030214] some board\r\n" + b"a 0 0\r\n" * 9,
+              "MEMALL.TXT": b"[030214] some board\r\nxxAAxBBxCCxxxxDD\r\n"}
+session("NOSECTI", [LAUNCH + r" 0000 - C:\NOSECTI\ERR.TXT {p} /i < ANS.TXT > OUT.TXT"],
+        files=dict(OTHER_BIOS, **{"ANS.TXT": b"0\r\n"}))
+session("NOSECTT", [LAUNCH + r" 0000 - C:\NOSECTT\ERR.TXT {c} /t > OUT.TXT"],
+        files=OTHER_BIOS)
 # Floppies with too little room for the whole file beside the old one
 # (the dump needs two clusters, the image 128): refused before anything is
 # made, where DOSBox with no cluster free would take the new file into a
@@ -203,6 +213,19 @@ class DosLimitsTest(unittest.TestCase):
         for name in ("NOTMODE", "ASKED"):
             self.assertEqual(self.read(name, "OUT.TXT"), BANNER + USAGE, name)
             self.assertEqual(self.errorlevels(name), [0], name)
+
+    def test_a_bios_without_a_section_is_pointed_to_learning(self):
+        for name, program, out, level in (
+                ("NOSECTI", "k7tune", BANNER + NO_SECTION, 1),
+                ("NOSECTT", "k7cmos", TITLE + dos_lines(
+                    "Bios version: 920101",
+                    "fsball.txt", "no line holds the version",
+                    "memall.txt", "no line holds the version"), 2)):
+            self.assertEqual(self.read(name, "ERR.TXT"), dos_lines(
+                program + ": 920101 has no section: the boot floppy learns "
+                "one, or k7cmos /l by hand"), name)
+            self.assertEqual(self.read(name, "OUT.TXT"), out, name)
+            self.assertEqual(self.errorlevels(name), [level], name)
 
     def test_failed_rename_keeps_the_only_image(self):
         # bios.bin is deleted, then the rename fails: the new image stays
