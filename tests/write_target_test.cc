@@ -334,6 +334,22 @@ TEST_F(WriteTarget, OnlyARegularFileIsReplaced) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
+// k7cmos /s /dev/null itself, in a mount namespace of the test's own whose
+// /dev is an empty file system holding a stand-in for the null device: the
+// device stays, no file takes its place.
+TEST_F(WriteTarget, DevNullStaysTheDevice) {
+  std::string reason;
+  if (!PrivateMounts(reason)) GTEST_SKIP() << reason;
+  Mount("tmpfs", "/dev", "tmpfs", 0, "size=64k");
+  ASSERT_EQ(mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)), 0);
+  Outcome o = RunFresh({"/s", "/dev/null"}, "");
+  EXPECT_EQ(o.out, kCmosTitle + "Could not write /dev/null: not a regular file\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(box.Trace(), "");
+  EXPECT_EQ(KindOf("/dev/null"), static_cast<mode_t>(S_IFCHR));
+  EXPECT_EQ(Listing("/dev"), std::set<std::string>{"null"});
+}
+
 // Runs the program, but no longer than a few seconds: one that still waits
 // then (in open(), for a FIFO's writer) is killed, and the test fails.
 Outcome RunBounded(Sandbox& box, const std::vector<std::string>& args,
