@@ -23,7 +23,7 @@ import tempfile
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(SOURCE, "build", "dos")
-sys.path.insert(0, os.path.join(SOURCE, "tests", "dos"))
+sys.path[:0] = [os.path.join(SOURCE, "tests"), os.path.join(SOURCE, "tests", "dos")]
 import dosbox  # noqa: E402
 
 

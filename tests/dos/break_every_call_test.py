@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 import dosbox
-from dosbox import dos_lines
+from cmos_model import dos_lines, parse_dump
 from dosbox_test import (BANNER, CONFIRM, FSB_PROMPT, MEM_PROMPTS, PICKING_FSB,
                          PICKING_MEM, presets)
 
@@ -94,7 +94,7 @@ class BreakInEveryCallTest(unittest.TestCase):
 
     def cmos(self, name, out):
         """CMOS as /d showed it after the run, but for the running clock."""
-        cmos = dosbox.parse_dump(self.read(name, "D%s.TXT" % out))
+        cmos = parse_dump(self.read(name, "D%s.TXT" % out))
         self.assertIsNotNone(cmos, "a /d output without the table's layout")
         return {i: cmos[i] for i in range(128) if not dosbox.clock_register(i)}
 

@@ -13,7 +13,7 @@ import unittest
 
 import dosbox
 import fat12
-from dosbox import dos_lines
+from cmos_model import dos_lines, parse_dump
 from dosbox_test import (BANNER, EXITING, FSB_PROMPT, NO_SECTION, PICKING_FSB,
                          USAGE, presets)
 from k7cmos_dosbox_test import TITLE
@@ -169,7 +169,7 @@ class DosLimitsTest(unittest.TestCase):
                          dos_lines("k7tune: standard output: disk full"))
         self.assertEqual(self.errorlevels("FULL"), [0, 1])
         whole = self.read("FULL", "WHOLE.TXT")
-        self.assertIsNotNone(dosbox.parse_dump(whole))
+        self.assertIsNotNone(parse_dump(whole))
         cut = fat12.files(self.path("FULL", "A.IMG"))["BEFORE.TXT"]
         self.assertEqual(dosbox.without_clock(cut), dosbox.without_clock(whole)[:512])
 
@@ -193,7 +193,7 @@ class DosLimitsTest(unittest.TestCase):
 
     def test_whole_segment_is_enough(self):
         self.assertEqual(self.read("MEM1000", "ERR.TXT"), b"")
-        self.assertIsNotNone(dosbox.parse_dump(self.read("MEM1000", "OUT.TXT")))
+        self.assertIsNotNone(parse_dump(self.read("MEM1000", "OUT.TXT")))
         self.assertEqual(self.errorlevels("MEM1000"), [0])
 
     def test_environment_without_a_path_means_the_current_directory(self):
@@ -267,7 +267,7 @@ class DosLimitsTest(unittest.TestCase):
         self.assertEqual(self.errorlevels("ROOM2"), [0])
         saved = fat12.files(self.path("ROOM2", "A.IMG"))
         self.assertEqual(list(saved), ["BEFORE.TXT"])
-        self.assertIsNotNone(dosbox.parse_dump(saved["BEFORE.TXT"][22:]))
+        self.assertIsNotNone(parse_dump(saved["BEFORE.TXT"][22:]))
         self.assertEqual(self.read("ROOMB", "OUT.TXT"),
                          BANNER + dos_lines("Could not write bios.bin: disk full"))
         self.assertEqual(self.errorlevels("ROOMB"), [1])

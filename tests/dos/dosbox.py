@@ -7,8 +7,10 @@ and looks at the folders afterwards. Errorlevels are caught inside the batch
 appends the errorlevel to FOLDER\\EL.TXT.
 """
 import os
-import re
 import subprocess
+
+import cmos_model
+from cmos_model import dos_lines
 
 # Measured in DOSBox 0.74-3: its firmware's date stamp, and a CMOS of 64
 # registers (index AND 3Fh) that keeps 7 bits of a written value, ignores
@@ -16,6 +18,8 @@ import subprocess
 BIOS_DATE = b"01/01/92"
 CMOS_REGISTERS = 0x40
 CENTURY = 0x32
+# Registers 00h-0Dh, the running clock, show twice: at 00h and at 40h.
+CLOCK_ROWS = (0x00, 0x40)
 
 CONFIG = """[sdl]
 output=surface
@@ -23,10 +27,6 @@ output=surface
 cycles=max
 [autoexec]
 """
-
-
-def dos_lines(*lines):
-    return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
 def errorlevel_batch():
@@ -67,30 +67,9 @@ def errorlevels(folder):
         return [int(n) for n in f.read().split()]
 
 
-DUMP = re.compile(
-    rb"\nCMOS dump\r\n     (?:[0-9A-F]{2} ){16}\r\n-{52}"
-    rb"((?:\r\n[0-7]0 - (?:[0-9A-F]{2} ){16}){8})\r\n\Z")
-
-
-def parse_dump(text):
-    """The 128 bytes of a /d output's table; None when its layout is off."""
-    m = DUMP.search(text)
-    if not m or m.start() != text.index(b"\nCMOS dump"):
-        return None
-    rows = m.group(1).split(b"\r\n")[1:]
-    cmos = bytearray()
-    for n, row in enumerate(rows):
-        if row[:5] != b"%X0 - " % n:
-            return None
-        cmos += bytes.fromhex(row[5:].decode())
-    return bytes(cmos)
-
-
 def without_clock(dump):
-    """A /d output with the values of registers 00h-0Dh, which DOSBox keeps
-    running, blotted out, and of 40h-4Dh, which are the same registers."""
-    return re.sub(rb"(\r\n[04]0 - )((?:[0-9A-F]{2} ){14})",
-                  lambda m: m.group(1) + b".. " * 14, dump)
+    """A dump with the running clock's values blotted out, at 00h and 40h."""
+    return cmos_model.without_clock(dump, CLOCK_ROWS)
 
 
 def clock_register(index):

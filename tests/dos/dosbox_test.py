@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 import dosbox
-from dosbox import dos_lines
+from cmos_model import dos_lines, parse_dump
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
@@ -153,7 +153,7 @@ class DosBoxTest(unittest.TestCase):
         return sorted(os.listdir(self.folder(name)))
 
     def dump(self, name, file):
-        cmos = dosbox.parse_dump(self.read(name, file))
+        cmos = parse_dump(self.read(name, file))
         self.assertIsNotNone(cmos, "a /d output without the table's layout")
         return cmos
 

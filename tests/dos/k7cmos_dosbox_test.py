@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import dosbox
-from dosbox import dos_lines
+from cmos_model import dos_lines, parse_dump
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
@@ -152,7 +152,7 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(level("S"), 0)
         saved = read("SAVE.TXT")
         self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
-        cmos = dosbox.parse_dump(saved[22:])
+        cmos = parse_dump(saved[22:])
         self.assertIsNotNone(cmos)
         # 64 registers: the upper half repeats the lower.
         self.assertEqual(cmos[0x0E:0x40], cmos[0x4E:0x80])
@@ -170,7 +170,7 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(level("KP"), 1)
         saved = read(os.path.join("KP", kept[0]))
         self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
-        self.assertIsNotNone(dosbox.parse_dump(saved[22:]))
+        self.assertIsNotNone(parse_dump(saved[22:]))
 
     def test_failed_read_back_names_the_saved_file(self):
         self.assertEqual(out["RB"], TITLE + dos_lines(
@@ -180,7 +180,7 @@ class K7cmosInDosbox(unittest.TestCase):
                          ["READ.TXT"])
         saved = read(os.path.join("RB", "READ.TXT"))
         self.assertEqual(saved[:22], b"Bios version: 920101\r\n")
-        self.assertIsNotNone(dosbox.parse_dump(saved[22:]))
+        self.assertIsNotNone(parse_dump(saved[22:]))
 
     def test_compare_shows_exactly_the_change(self):
         text, _ = split_clock(out["C1"])
@@ -206,8 +206,8 @@ class K7cmosInDosbox(unittest.TestCase):
                 "Restored %d bytes; CMOS now matches SAVE.TXT." % count))
             self.assertEqual(level("R"), 0)
         # The dump after it: SAVE.TXT's but for the clock.
-        saved = dosbox.parse_dump(read("SAVE.TXT")[22:])
-        now = dosbox.parse_dump(out["D"])
+        saved = parse_dump(read("SAVE.TXT")[22:])
+        now = parse_dump(out["D"])
         self.assertIsNotNone(now)
         self.assertEqual(
             {i: now[i] for i in range(128) if not dosbox.clock_register(i)},

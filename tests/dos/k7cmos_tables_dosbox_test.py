@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 import dosbox
-from dosbox import dos_lines
+from cmos_model import dos_lines
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 TITLE = dos_lines(

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import dosbox
-from dosbox import dos_lines
+from cmos_model import dos_lines, parse_dump
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
@@ -165,7 +165,7 @@ class SafeReplaceInDosbox(unittest.TestCase):
         def whole_dump(data):
             # The table's layout is checked to its very end.
             return (data.startswith(b"Bios version: 920101\r\n") and
-                    dosbox.parse_dump(data[22:]) is not None)
+                    parse_dump(data[22:]) is not None)
         self.sweep("S", whole_dump)
 
     def test_break_in_every_call_of_an_image(self):

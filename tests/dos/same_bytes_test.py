@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 import dosbox
+from cmos_model import dos_lines, parse_dump
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HOST_PROGRAM = os.environ["K7TUNE_HOST_PROGRAM"]
@@ -23,7 +24,7 @@ SOURCE = os.environ["K7TUNE_SOURCE_DIR"]
 FSB_ANSWERS = b"5\r\n\r\n"                 # 120MHz
 MEM_ANSWERS = b"2\r\n7\r\n3\r\n3\r\n\r\n"  # CAS 3 sets bit 7 of 58h
 CONFIRM = b"Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"
-READ_BACK_FAILED = dosbox.dos_lines(
+READ_BACK_FAILED = dos_lines(
     "Terminated, Win2k/XP users are advised to use DOS/win9x startup floppy "
     "disk!")
 
@@ -58,7 +59,7 @@ class SameBytesTest(unittest.TestCase):
             return f.read()
 
     def dos_cmos(self, dump):
-        cmos = dosbox.parse_dump(self.dos_file(dump))
+        cmos = parse_dump(self.dos_file(dump))
         self.assertIsNotNone(cmos, dump)
         return cmos
 

@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 import dosbox
+from cmos_model import parse_dump
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
@@ -98,7 +99,7 @@ class UnpackTest(unittest.TestCase):
                 ended = False
             whole, dirty = (read_if_there(os.path.join(root, name))
                             for name in ("WHOLE.TXT", "OUT.TXT"))
-            self.assertIsNotNone(dosbox.parse_dump(whole))
+            self.assertIsNotNone(parse_dump(whole))
             self.assertEqual(dosbox.without_clock(dirty), dosbox.without_clock(whole))
             self.assertTrue(ended, "DOSBox did not end within 20 s")
             self.assertEqual(dosbox.errorlevels(root), [0, 0])

@@ -1,7 +1,10 @@
 """FreeDOS on SeaBIOS in QEMU, headless, for the tests: floppies made from
 the FreeDOS boot floppy in third_party/freedos with mtools, one boot of
 qemu-system-i386 (TCG, no network) per batch of runs, the results read
-back from the floppy, and the screen read from the VGA text buffer.
+back from the floppy, and the screen read from the VGA text buffer; and
+what the programs must leave on QEMU's CMOS of 128 registers with 8 bits
+each: the test's CMOS images and tables, and the changes of /i and /m on
+them.
 
 A batch ends with QUIT.COM, which flushes DOS's buffers and stops QEMU
 through its isa-debug-exit port; QEMU's exit status is then 1. Errorlevels
@@ -9,10 +12,15 @@ are caught inside the batch: FreeCOM expands %ERRORLEVEL%.
 """
 import gzip
 import os
+import random
 import shutil
 import socket
 import subprocess
 import time
+
+import cmos_model
+from cmos_model import (FSB_BYTES, changed, dos_lines, preset_writes,
+                        timing_writes)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
@@ -43,10 +51,6 @@ def missing_tools():
     if shutil.which("mcopy") is None:
         missing.append("mtools (package mtools)")
     return missing
-
-
-def dos_lines(*lines):
-    return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
 def settled(index):
@@ -203,3 +207,82 @@ def boot(work, floppy, drive_b=None, timeout=120, read_only=False,
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+
+
+# ---- the test's CMOS images and tables ------------------------------------
+
+def image(seed, **fixed):
+    """128 bytes of CMOS, every bit pattern likely in 0Eh-7Fh; the clock's
+    registers are never written, and 32h and 37h hold the century 20h as
+    QEMU's clock has it (a file that /r restores keeps them so, or the
+    guest's clock would move)."""
+    rng = random.Random(seed)
+    cmos = bytearray(rng.randrange(256) for _ in range(128))
+    cmos[0:0x0E] = bytes(0x0E)
+    cmos[0x32] = cmos[0x37] = 0x20
+    for name, value in fixed.items():
+        cmos[int(name[1:], 16)] = value
+    return bytes(cmos)
+
+
+# The start of most cases: preset 3 (110MHz) in force, timing word 4A93h.
+START = image(1999, x0E=0x00, x0F=0x00, x70=0x62, x71=0x3C, x72=0x20,
+              x57=0x4A, x58=0x93)
+# START with every byte of 0Eh-7Fh changed, bit 7 included, but the century.
+OTHER = bytes(b if i < 0x0E or i in (0x32, 0x37) else b ^ 0xA5
+              for i, b in enumerate(START))
+
+# The test's own tables, for SeaBIOS's date. Preset 9 and CAS latency 2.5
+# and 3 set bit 7 of their bytes, which DOSBox's CMOS would drop.
+PRESETS = [("100MHz", "0xx00000", "xxxxxxxx"), ("105MHz", "0xx00001", "xxxxxxxx"),
+           ("110MHz", "0xx00010", "xxxxxxxx"), ("115MHz", "0xx00011", "xxxxxxxx"),
+           ("120MHz", "0xx00100", "xxxxxxxx"), ("124MHz", "0xx00101", "xxxxxxxx"),
+           ("133MHz", "0xx00110", "xxxxxxxx"), ("140MHz", "0xx00111", "xxxxxxxx"),
+           ("bit7", "1xxxxxxx", "xxxxxxxx", "1xxxxxxx")]
+FSB_HEADER = "[%s] FreeDOS test (SeaBIOS, 8 bits a byte)" % VERSION
+MEM_HEADER = "[%s] FreeDOS test (SeaBIOS, 8 bits a byte)" % VERSION
+TEMPLATE = "xxAAxBBxCCxxxxDD"
+FSBALL = dos_lines("; the FreeDOS stage's own presets", FSB_HEADER,
+                   *(" ".join(p) for p in PRESETS))
+MEMALL = dos_lines("; the FreeDOS stage's own timing layout", MEM_HEADER,
+                   TEMPLATE)
+# Each field's code for each answer, as the questions list them.
+CODES = {"A": {"2": 1, "3": 0, "4": 2},
+         "B": {"4": 3, "5": 2, "6": 0, "7": 1},
+         "C": {"0": 0, "2": 1, "2.5": 2, "3": 3},
+         "D": {"0": 0, "1": 1, "2": 2, "3": 3}}
+
+
+def saved_dump(cmos):
+    """A file of /s on this board."""
+    return cmos_model.saved_dump(VERSION, cmos)
+
+
+def preset_bytes(cmos, n):
+    """Preset n's three bytes (70h-72h) on cmos, those it keeps included."""
+    return {**{i: cmos[i] for i in FSB_BYTES},
+            **preset_writes(cmos, PRESETS[n - 1][1:])}
+
+
+def after_fsb(cmos, n):
+    return changed(cmos, preset_bytes(cmos, n))
+
+
+def in_force(cmos):
+    return [n for n in range(1, 10)
+            if all(cmos[i] == v for i, v in preset_bytes(cmos, n).items())]
+
+
+def memory_writes(cmos, answers):
+    """57h/58h once the answers (letter: answer) are merged by TEMPLATE."""
+    return timing_writes(cmos, TEMPLATE, {letter: CODES[letter][answer]
+                                          for letter, answer in answers.items()})
+
+
+def timing_word(cmos, answers):
+    writes = memory_writes(cmos, answers)
+    return writes[0x57] << 8 | writes[0x58]
+
+
+def after_memory(cmos, answers):
+    return changed(cmos, memory_writes(cmos, answers))

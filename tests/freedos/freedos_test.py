@@ -42,17 +42,15 @@ import sys
 import tempfile
 import unittest
 
-import freedos
-from freedos import dos_lines
-
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dos"))
-import dosbox  # noqa: E402
+sys.path[:0] = [os.path.join(HERE, ".."), os.path.join(HERE, "..", "dos")]
 import fat12  # noqa: E402
-from cmos_model import (FSBALL, FSB_HEADER, MEMALL, MEM_HEADER, OTHER, START,
-                        TEMPLATE, after_fsb, after_memory, change_lines,
-                        dump_table, in_force, preset_bytes, saved_dump,
-                        timing_word, changed)
+import freedos  # noqa: E402
+from cmos_model import (change_lines, changed, dos_lines,  # noqa: E402
+                        dump_table, parse_dump, without_clock)
+from freedos import (FSBALL, FSB_HEADER, MEMALL, MEM_HEADER,  # noqa: E402
+                     OTHER, START, TEMPLATE, after_fsb, after_memory,
+                     in_force, preset_bytes, saved_dump, timing_word)
 
 SKIP = 77
 BUILD = None
@@ -117,10 +115,6 @@ def case(name, runs, files=None, tables=True, cmos="START", out=None,
                       cmos=cmos, out=out or {}, levels=levels, after=after,
                       names=set(names), check=check, boot=boot,
                       exact_names=exact_names))
-
-
-def parse_dump(text):
-    return dosbox.parse_dump(text)
 
 
 def with_clock(cmos, shown):
@@ -673,11 +667,6 @@ def full_floppy(free):
 
 FULL_FILES = {"FULL.BIN": b"\xF6" * 2048, "SAVE.TXT": b"old dump\r\n",
               "BIOS.BIN": b"old image\r\n"}
-
-
-def without_clock(dump):
-    return re.sub(rb"(\r\n00 - )((?:[0-9A-F]{2} ){14})",
-                  lambda m: m.group(1) + b".. " * 14, dump)
 
 
 # ---- checks beyond the outputs -------------------------------------------

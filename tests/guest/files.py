@@ -2,7 +2,9 @@
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
+# The folder of every suite's tests, which holds their model of CMOS.
+TESTS = os.path.dirname(HERE)
+SOURCE = os.path.dirname(TESTS)
 
 
 def read(path):

@@ -22,11 +22,12 @@ import sys
 import tempfile
 import time
 
-from cmos_model import (differences, dump_lines, expected_after_fsb,
-                        expected_after_memory, parse_dump)
-from files import SOURCE, read
-from initramfs import make_initramfs, nvram_module
-from qemu_boot import CPU, QEMU, SEABIOS, boot
+from files import SOURCE, TESTS, read
+sys.path.insert(0, TESTS)
+from cmos_model import (differences, dump_table,  # noqa: E402
+                        expected_after_fsb, expected_after_memory, parse_dump)
+from initramfs import make_initramfs, nvram_module  # noqa: E402
+from qemu_boot import CPU, QEMU, SEABIOS, boot  # noqa: E402
 
 SKIP = 77
 ANSWERS = {
@@ -391,7 +392,7 @@ def check_k7cmos(out, host_k7tune, host_k7cmos, work):
     # /s: the version line, then the table as /d prints it.
     kept = parse_dump(saved)
     check(kept is not None and
-          saved == b"Bios version: " + version + b"\r\n" + dump_lines(kept),
+          saved == b"Bios version: " + version + b"\r\n" + dump_table(kept),
           "/s: the file is the version line and the CMOS table",
           "the file: %r" % saved)
     if kept is None:
