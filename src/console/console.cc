@@ -28,8 +28,8 @@ OsFile closeOnBreak;
 
 bool IsSeparator(int c) { return c >= 0x00 && c <= 0x20; }
 
-// Sign, then digits or $ and hex digits, nothing else; false when the
-// word is no number or lies outside -32768..32767.
+}  // namespace
+
 bool ParseNumber(const Text& word, int16_t& value) {
   int i = 0;
   bool negative = false;
@@ -52,8 +52,6 @@ bool ParseNumber(const Text& word, int16_t& value) {
   value = static_cast<int16_t>(negative ? -magnitude : magnitude);
   return true;
 }
-
-}  // namespace
 
 void StartConsole() {
   OsStartConsole(EndRunOnBreak);

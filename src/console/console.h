@@ -39,6 +39,10 @@ const int kOutputHeld = 1024;
 // screen. What is to be captured must fit, and be preceded by FlushOutput.
 int TakeHeldOutput(Byte* out);
 
+// Sign, then digits or $ and hex digits, nothing else; false when the
+// word is no number or lies outside -32768..32767.
+bool ParseNumber(const Text& word, int16_t& value);
+
 enum AnswerKind { kAnswerNumber, kAnswerNotNumber, kAnswerEnd };
 
 // Puts the prompt and reads one numeric answer: decimal, or $ and hex, with

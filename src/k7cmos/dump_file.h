@@ -9,6 +9,11 @@
 // "PATH: reason" when the file cannot be read or holds no whole dump.
 bool ReadDumpFile(Text& path, DumpRead& dump);
 
+// Saves the board's version line and CMOS to the file as /s does, after
+// what before (when not null) writes, and reads it back; false after the
+// line saying why not. The board is started, ProgramDir found.
+bool SaveDump(const char* name, void (*before)());
+
 // The line "Bios version: V" with the running board's version.
 void WriteBoardVersionLine();
 

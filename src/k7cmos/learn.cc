@@ -41,7 +41,8 @@ const Setting kSettings[] = {
 const Setting* setting;
 int dataLines;
 DumpRead first, dump;
-Byte changed[kCmosSize];  // the bits in which some dump differs from the first
+// The bits of 0x10-0x7F in which some dump differs from the first.
+Byte changed[kCmosSize - kRestoreFirst];
 // The section as it goes into the table; it fits in what the console holds.
 Byte section[kOutputHeld];
 int sectionLength;
@@ -65,10 +66,7 @@ void ReadDumps() {
     static Text firstPath;
     if (!SameVersion(first, DumpPath(0, firstPath), read, " in ", CString(path)))
       EndRun(kExitNothingAdded);
-    for (int i = 0; i < kCmosSize; ++i)
-      changed[i] |= static_cast<Byte>(read.cmos[i] ^ first.cmos[i]);
-    __builtin_memcpy(LearnedBytes[n], read.cmos + setting->first,
-                     static_cast<unsigned>(setting->bytes));
+    AddLearnedDump(n, read.cmos + kRestoreFirst, first.cmos + kRestoreFirst);
   }
   __builtin_memcpy(BiosVersion, first.version, kBiosVersionLength);
   BiosVersion[kBiosVersionLength] = '\0';
@@ -79,8 +77,8 @@ void ReadDumps() {
 // True when there is one.
 bool WarnOfOtherBytes() {
   bool warned = false;
-  for (int i = kShutdownStatus + 1; i < kCmosSize; ++i) {
-    if (changed[i] == 0 || IsLearnedByte(i) || IsChecksumByte(i) ||
+  for (int i = kRestoreFirst; i < kCmosSize; ++i) {
+    if (changed[i - kRestoreFirst] == 0 || IsLearnedByte(i) || IsChecksumByte(i) ||
         i == kCentury)
       continue;
     Byte index = static_cast<Byte>(i);
@@ -115,13 +113,22 @@ bool SameInAnyCase(const Text& word, const char* lower) {
 
 }  // namespace
 
+const DumpSource* GuidedSource;
+
 const char* DumpPath(int n, Text& path) {
   // A word too long for a text is left empty: no file of that name opens.
-  OsCommandWord(kFirstDump + n, path);
+  if (GuidedSource != nullptr)
+    GuidedSource->path(n, path);
+  else
+    OsCommandWord(kFirstDump + n, path);
   return CString(path);
 }
 
 void DumpName(int n, Text& name) {
+  if (GuidedSource != nullptr) {
+    GuidedSource->name(n, name);
+    return;
+  }
   DumpPath(n, name);
   int start = 0;
   for (int i = 0; i < name.length; ++i)
@@ -141,12 +148,47 @@ void WriteTwoPaths(int one, int other, const char* text) {
   WriteLine(text);
 }
 
+void StartLearning(int which) {
+  setting = &kSettings[which];
+  LearnDumpCount = 0;
+  __builtin_memset(changed, 0, sizeof changed);
+}
+
+void AddLearnedDump(int n, const Byte* setup, const Byte* against) {
+  for (int i = 0; i < kCmosSize - kRestoreFirst; ++i)
+    changed[i] |= static_cast<Byte>(setup[i] ^ against[i]);
+  __builtin_memcpy(LearnedBytes[n], setup + (setting->first - kRestoreFirst),
+                   static_cast<unsigned>(setting->bytes));
+}
+
+int LearnSection() {
+  bool warned = WarnOfOtherBytes();
+  dataLines = setting->learn();
+  if (dataLines == 0) return kExitNothingAdded;
+  MakeSection();
+  const char* table = setting->table;
+  if (!TableTakesSection(table)) return kExitNothingAdded;
+  WriteString("Add this section to ");
+  WriteString(table);
+  if (!AskYes("? (y/n): ")) {
+    WriteLine("Nothing written.");
+    return kExitNothingAdded;
+  }
+  if (!AddSection(section, sectionLength)) return kExitNothingAdded;
+  WriteString("Added to ");
+  WriteString(table);
+  WriteLine(".");
+  int found = CheckTableForm(setting == kSettings);
+  return warned || found != kExitDone ? kExitDiffers : kExitDone;
+}
+
 void RunLearn() {
   static Text word;
   OsCommandWord(1, word);
-  for (const Setting& s : kSettings)
-    if (SameInAnyCase(word, s.word)) setting = &s;
-  if (setting == nullptr) return;
+  int which = 0;
+  while (which < 2 && !SameInAnyCase(word, kSettings[which].word)) ++which;
+  if (which == 2) return;
+  StartLearning(which);
   for (OsWordFound found;
        (found = OsCommandWord(kFirstDump + LearnDumpCount, word)) != kNoWord;
        ++LearnDumpCount)
@@ -158,20 +200,6 @@ void RunLearn() {
     Fatal(" dumps.", kExitNothingAdded);
   }
   ReadDumps();
-  bool warned = WarnOfOtherBytes();
-  dataLines = setting->learn();
-  if (dataLines == 0) EndRun(kExitNothingAdded);
-  MakeSection();
   FindProgramDir();
-  const char* table = setting->table;
-  if (!TableTakesSection(table)) EndRun(kExitNothingAdded);
-  WriteString("Add this section to ");
-  WriteString(table);
-  if (!AskYes("? (y/n): ")) Fatal("Nothing written.", kExitNothingAdded);
-  if (!AddSection(section, sectionLength)) EndRun(kExitNothingAdded);
-  WriteString("Added to ");
-  WriteString(table);
-  WriteLine(".");
-  int found = CheckTableForm(setting == kSettings);
-  EndRun(warned || found != kExitDone ? kExitDiffers : kExitDone);
+  EndRun(LearnSection());
 }

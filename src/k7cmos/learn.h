@@ -13,11 +13,29 @@ const int kLearnDumpsMax = 15;
 extern Byte LearnedBytes[kLearnDumpsMax][kFsbBytes];
 extern int LearnDumpCount;
 
+// Where the dumps come from when not from the command line: the guided
+// learning's, each with its path and its name (the preset's name, or a
+// timing's letter and value as A2 or C25).
+struct DumpSource {
+  void (*path)(int n, Text& path);
+  void (*name)(int n, Text& name);
+};
+extern const DumpSource* GuidedSource;  // null for the command line
+
 // Dump n's path as the command line gave it, into path; returns it.
 const char* DumpPath(int n, Text& path);
 // Dump n's name: its path less the directory and the extension (from the
 // last dot on), into name.
 void DumpName(int n, Text& name);
+// Starts the dumps of the setting to learn (0 the FSB, 1 the timings).
+void StartLearning(int setting);
+// Takes dump n's setup bytes (0x10-0x7F, from setup[0] on) for the
+// setting, and notes the bits in which they differ from those of against.
+void AddLearnedDump(int n, const Byte* setup, const Byte* against);
+// Learns the section of the setting from the LearnDumpCount dumps added, shows it and adds it to its table once the
+// user has agreed: k7cmos /l's exit code, 0 when added, 1 when added with
+// a warning, 2 when nothing was added.
+int LearnSection();
 // "PATH and PATH" of dumps one and other, then the text, as a line.
 void WriteTwoPaths(int one, int other, const char* text);
 

@@ -18,25 +18,27 @@ namespace {
 Byte saved[kOutputHeld];
 int savedCount;
 Byte readBack[kOutputHeld];
+void (*writeBefore)();
 
 // Nothing is held as it starts: WriteFileSafely has passed it on.
 bool WriteSave(OsFile file) {
+  if (writeBefore != nullptr) writeBefore();
   WriteBoardVersionLine();
   DumpCmos();
   savedCount = TakeHeldOutput(saved);
   return OsWriteFile(file, saved, savedCount);
 }
 
-[[noreturn]] void Fail(const char* path, const char* reason) {
+bool Fail(const char* path, const char* reason) {
   WritePathLine(path, reason);
-  EndRun(kExitFailure);
+  return false;
 }
 
 // The file as it now lies on the disk against what was written: the file
 // replaced, not whatever path may lead to by now.
-void CheckSaved(const char* path) {
+bool CheckSaved(const char* path) {
   OsFile file = OsOpenTarget();
-  if (file == kNoFile) Fail(path, OsErrorText());
+  if (file == kNoFile) return Fail(path, OsErrorText());
   int at = 0;
   bool same = true;
   int count;
@@ -46,26 +48,30 @@ void CheckSaved(const char* path) {
   }
   const char* reason = count < 0 ? OsErrorText() : nullptr;
   OsCloseFile(file);
-  if (reason != nullptr) Fail(path, reason);
+  if (reason != nullptr) return Fail(path, reason);
   if (!same || at != savedCount)
-    Fail(path, "reads back other than saved");
+    return Fail(path, "reads back other than saved");
+  return true;
 }
 
 }  // namespace
 
+bool SaveDump(const char* name, void (*before)()) {
+  static Text temp;
+  writeBefore = before;
+  // The dump fits in what the console holds.
+  const char* reason = WriteUnlessTable(name, temp, kOutputHeld, WriteSave);
+  if (reason == nullptr) return CheckSaved(name);
+  WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
+  return false;
+}
+
 void RunSave(Text& path) {
   StartBoardVersion(kExitFailure);
-  static Text temp;
   const char* name = CString(path);
   // Where the tables are, which a dump never replaces.
   FindProgramDir();
-  // The dump fits in what the console holds.
-  const char* reason = WriteUnlessTable(name, temp, kOutputHeld, WriteSave);
-  if (reason != nullptr) {
-    WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
-    EndRun(kExitFailure);
-  }
-  CheckSaved(name);
+  if (!SaveDump(name, nullptr)) EndRun(kExitFailure);
   WriteString("Saved 128 bytes of CMOS to ");
   WriteString(name);
   WriteLine(".");
