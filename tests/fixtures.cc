@@ -99,6 +99,7 @@ const std::string kCmosUsage =
     "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
     "  /r FILE         - restore CMOS from FILE\r\n"
     "  /t              - check fsball.txt and memall.txt on this board\r\n"
+    "  /l              - learn the sections step by step, a dump per boot\r\n"
     "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB\r\n"
     "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3\r\n";
 

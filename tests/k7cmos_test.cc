@@ -47,7 +47,6 @@ TEST_F(K7cmos, UsageWithoutAKnownMode) {
       // Where 1 is a result (/c, /t, /l), words the mode cannot take give 2.
       {{"/t", "a.txt"}, 2},
       {{"/T", std::string(300, 'x')}, 2},
-      {{"/l"}, 1},
       {{"/l", "fsbx", "a.txt", "b.txt"}, 2},
       {{"/L", "memory", "A2.txt", "A4.txt"}, 2},
       {{"/s"}, 1},

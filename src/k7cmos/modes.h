@@ -41,5 +41,7 @@ int CheckTableForm(bool fsb);
 // user has agreed. Exit 0 when added, 1 when added with a warning, 2 when
 // nothing was added. Returns only when the word names no setting.
 void RunLearn();
+// Guided learning, one step per boot (guided.h has its exit codes).
+[[noreturn]] void RunGuided();
 
 #endif

@@ -8,9 +8,10 @@
 // The program's name, written once: ProgramName and the title take it.
 #define K7CMOS_PROGRAM_NAME "k7cmos"
 const char ProgramName[] = K7CMOS_PROGRAM_NAME;
-// Smaller than k7tune's: on DOS the program and all its data share one
-// 64 KiB segment, and a table check can take its time.
-Byte TableBlock[8192];
+// Smaller than k7tune's: on DOS the program and all its data (the guided
+// learning's dumps among them) share one 64 KiB segment with its stack,
+// and a table check can take its time.
+Byte TableBlock[4096];
 extern const int kTableBlockSize = sizeof TableBlock;
 
 namespace {
@@ -22,6 +23,7 @@ void WriteUsage() {
       "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2\r\n"
       "  /r FILE         - restore CMOS from FILE\r\n"
       "  /t              - check fsball.txt and memall.txt on this board\r\n"
+      "  /l              - learn the sections step by step, a dump per boot\r\n"
       "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB\r\n"
       "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3\r\n");
 }
@@ -60,6 +62,7 @@ void RunProgram() {
   if (compare) RunCompare(path, other);
   if (restore) RunRestore(path);
   if (letter == 't' && count == 1) RunTableCheck();
+  if (letter == 'l' && count == 1) RunGuided();
   if (letter == 'l' && count > 1) RunLearn();
   // Asked for with no words at all or with /?; else the words are no
   // known mode. Where 1 is a result (/c: they differ, /t: warnings, /l:

@@ -87,6 +87,10 @@ void OsCloseFile(OsFile file);
 // directory and any other kind of file (a device, a FIFO, a socket). path
 // stays in use, unchanged, while it is held.
 bool OsFindTarget(const char* path);
+// The held target's directory as a path, with its closing separator
+// (empty for the current directory on a system that gives no other);
+// false, with the reason at hand, where the system cannot tell it.
+bool OsTargetDirectory(Text& dir);
 // The held target exists: it is to be replaced, not made.
 bool OsTargetExists();
 // The held target exists and is the file at path, however each is reached
@@ -117,6 +121,11 @@ void OsRemoveTempFile(const char* name);
 // Opens the held target for reading, as OsOpenRead (after OsReplaceTarget,
 // what now lies there).
 OsFile OsOpenTarget();
+// Makes the directory path (no closing separator) where there is none:
+// true when a directory of that name is there afterwards, made now or
+// before; false, with the reason at hand, when it cannot be made or the
+// name is taken by a file.
+bool OsMakeDirectory(const char* path);
 // What went wrong in the last failed call above, as a short phrase.
 const char* OsErrorText();
 // The last failed call above found no file of that name (its directory

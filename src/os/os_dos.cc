@@ -30,6 +30,7 @@ const Word kErrorFileNotFound = 2;
 // DOS reports a full disk as a short write, with no code; 27h is the
 // code later versions gave to it.
 const Word kErrorDiskFull = 0x27;
+const Word kErrorAccessDenied = 5;
 
 Word lastError;
 
@@ -259,6 +260,13 @@ bool OsFindTarget(const char* path) {
   return true;
 }
 
+bool OsTargetDirectory(Text& dir) {
+  SetText(dir, target);
+  while (dir.length > 0 && !OsIsDirSeparator(dir.chars[dir.length - 1]))
+    --dir.length;
+  return true;
+}
+
 bool OsTargetExists() { return Dos(0x4300, Address(target)) >= 0; }
 
 bool OsTargetIs(const char* path) { return SameFile(path, target); }
@@ -342,6 +350,13 @@ bool OsReplaceTarget(const char* from) {
 void OsRemoveTempFile(const char* name) { Dos(kDosDelete, Address(name)); }
 
 OsFile OsOpenTarget() { return OsOpenRead(target); }
+
+bool OsMakeDirectory(const char* path) {
+  // A name that is taken gives access denied. It is taken as the
+  // directory wanted: a file of that name makes the files put into it
+  // fail, with their own reason.
+  return Dos(0x3900, Address(path)) >= 0 || lastError == kErrorAccessDenied;
+}
 
 // Each phrase follows the byte of its DOS error code; a code not listed
 // gets the last, general phrase.

@@ -494,6 +494,27 @@ bool OsFindTarget(const char* path) {
   return false;
 }
 
+// The held directory's path as the kernel has it now, whatever links led
+// there.
+bool OsTargetDirectory(Text& dir) {
+  static Text link;
+  SetText(link, "/proc/self/fd/");
+  AppendWideNumber(link, static_cast<uint64_t>(targetDir));
+  char path[PATH_MAX];
+  ssize_t n = readlink(CString(link), path, sizeof path - 1);
+  if (n < 0) return Failed();
+  ClearText(dir);
+  for (ssize_t i = 0; i < n; ++i)
+    if (!AppendChar(dir, path[i])) {
+      errno = ENAMETOOLONG;
+      return Failed();
+    }
+  if (n > 0 && path[n - 1] == '/') return true;
+  if (AppendChar(dir, '/')) return true;
+  errno = ENAMETOOLONG;
+  return Failed();
+}
+
 bool OsTargetExists() { return targetExists; }
 
 bool OsTargetIs(const char* path) {
@@ -564,6 +585,17 @@ bool OsReplaceTarget(const char* from) {
 }
 
 void OsRemoveTempFile(const char* name) { unlinkat(targetDir, name, 0); }
+
+bool OsMakeDirectory(const char* path) {
+  if (mkdir(path, 0755) == 0) return true;
+  struct stat st;
+  if (errno == EEXIST && stat(path, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+  }
+  Failed();
+  return false;
+}
 
 OsFile OsOpenTarget() {
   return OpenRegular(targetDir, targetName, false);

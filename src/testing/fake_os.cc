@@ -157,6 +157,11 @@ bool OsFindTarget(const char* path) {
   return true;
 }
 
+bool OsTargetDirectory(Text& dir) {
+  SetText(dir, target.substr(0, target.rfind('/') + 1).c_str());
+  return true;
+}
+
 bool OsTargetExists() { return fakeOs.files.count(target) > 0; }
 
 bool OsTargetIs(const char* path) {
@@ -211,6 +216,12 @@ void OsRemoveTempFile(const char* name) {
 }
 
 OsFile OsOpenTarget() { return OsOpenRead(target.c_str()); }
+
+// Files in memory need no directories: one is made wherever asked.
+bool OsMakeDirectory(const char* path) {
+  fakeOs.fileCalls.push_back(std::string("mkdir ") + path);
+  return true;
+}
 
 const char* OsErrorText() { return lastError; }
 

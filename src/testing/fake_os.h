@@ -26,8 +26,8 @@ struct FakeOs {
   size_t readChunk = 0;  // the most one read gives; 0 for no limit
   void (*breakHandler)() = nullptr;  // what the console set up for a break
   // Every file call in order: "create NAME", "write NAME N", "finish NAME",
-  // "delete NAME", "rename FROM TO", "close N", "remove NAME", and "hold
-  // breaks" and "release breaks".
+  // "delete NAME", "rename FROM TO", "close N", "remove NAME", "mkdir
+  // NAME", and "hold breaks" and "release breaks".
   std::vector<std::string> fileCalls;
   // A replace as DOS makes it: the target deleted, then the new file
   // renamed to its name. Otherwise one rename over the target, as POSIX.

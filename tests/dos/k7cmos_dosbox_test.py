@@ -25,6 +25,7 @@ USAGE = dos_lines(
     "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2",
     "  /r FILE         - restore CMOS from FILE",
     "  /t              - check fsball.txt and memall.txt on this board",
+    "  /l              - learn the sections step by step, a dump per boot",
     "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB",
     "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3")
 HEADER = dos_lines("index  old -> new  bits 7..0            pattern")
