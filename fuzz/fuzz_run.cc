@@ -90,27 +90,25 @@ bool AskCasReference(ReferenceInput& input, int& code) {
 }
 
 // The FSB dialogue's expected writes: empty when nothing may be written.
+// A filler line is no preset: choosing it asks again.
 std::vector<int> ExpectedFsb(const std::vector<std::string>& lines, int header,
                              const Byte start[128], const std::string& input,
                              std::string& name) {
   ReferenceInput answers(input);
-  int choice = 0;
+  const uint8_t current[3] = {start[0x70], start[0x71], start[0x72]};
   for (;;) {
     int16_t value;
     AnswerKind kind = answers.Number(value);
-    if (kind == kAnswerEnd) break;
-    if (kind == kAnswerNumber && value >= 0 && value <= 9) {
-      choice = value;
-      break;
-    }
+    if (kind == kAnswerEnd) return {};
+    if (kind != kAnswerNumber || value < 0 || value > 9) continue;
+    if (value == 0) return {};
+    size_t at = static_cast<size_t>(header + value);
+    ReferencePreset preset =
+        DecodeReferencePreset(at < lines.size() ? lines[at] : "", current);
+    if (preset.filler) continue;
+    name = preset.name;
+    return {preset.bytes[0], preset.bytes[1], preset.bytes[2]};
   }
-  if (choice == 0) return {};
-  size_t at = static_cast<size_t>(header + choice);
-  const uint8_t current[3] = {start[0x70], start[0x71], start[0x72]};
-  ReferencePreset preset =
-      DecodeReferencePreset(at < lines.size() ? lines[at] : "", current);
-  name = preset.name;
-  return {preset.bytes[0], preset.bytes[1], preset.bytes[2]};
 }
 
 std::vector<int> ExpectedTiming(const std::vector<std::string>& lines,

@@ -21,6 +21,7 @@ void CheckPreset(const std::string& line, const Byte current[3],
   REQUIRE(preset.Cmos[0] == expected.bytes[0], line);
   REQUIRE(preset.Cmos[1] == expected.bytes[1], line);
   REQUIRE(preset.Cmos[2] == expected.bytes[2], line);
+  REQUIRE(preset.Filler == expected.filler, line);
 }
 
 }  // namespace

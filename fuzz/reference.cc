@@ -135,8 +135,12 @@ ReferencePreset DecodeReferencePreset(const std::string& line,
   patterns[0] = CutWord(rest);
   patterns[1] = CutWord(rest);
   patterns[2] = rest.empty() ? "xxxxxxxx" : CutWord(rest);
-  for (int i = 0; i < 3; ++i)
+  preset.filler = true;
+  for (int i = 0; i < 3; ++i) {
     preset.bytes[i] = ReferencePattern(current[i], patterns[i]);
+    preset.filler = preset.filler && ReferencePattern(0x00, patterns[i]) == 0x00 &&
+                    ReferencePattern(0xFF, patterns[i]) == 0xFF;
+  }
   return preset;
 }
 

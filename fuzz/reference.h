@@ -41,6 +41,7 @@ uint8_t ReferencePattern(uint8_t value, const std::string& pattern);
 struct ReferencePreset {
   std::string name;
   uint8_t bytes[3];
+  bool filler;  // no pattern holds a 0 or 1: no preset, never written
 };
 ReferencePreset DecodeReferencePreset(const std::string& line,
                                       const uint8_t current[3]);
