@@ -1,10 +1,10 @@
 """The board's CMOS as the tests model it, on its own, from the manuals and
 the tables' rules: the text of a dump and of a change listing, a dump read
 back, a table's bit patterns, the checksum at 3Eh/3Fh moved by the
-difference of a change, and the changes /i and /m make. The DOSBox, FreeDOS
-and Linux guest tests all check the programs against it; what each board
-itself keeps or loses lives with its suite (tests/dos/dosbox.py,
-tests/freedos/freedos.py)."""
+difference of a change, and the changes /i and /m make; and the programs'
+fixed texts on DOS. The DOSBox, FreeDOS and Linux guest tests all check the
+programs against it; what each board itself keeps or loses lives with its
+suite (tests/dos/dosbox.py, tests/freedos/freedos.py)."""
 import os
 import re
 
@@ -19,6 +19,72 @@ TIMING_HIGH, TIMING_LOW = 0x57, 0x58
 
 def dos_lines(*lines):
     return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+# ---- the programs' fixed texts --------------------------------------------
+
+def banner(version, bios):
+    """k7tune's opening lines, version given, on a board of that BIOS."""
+    return dos_lines(
+        "k7tune v" + version + " by its two authors (for ECS K7S5A boards only)",
+        "Greetings to all the members of the K7S5A owners' web forum!",
+        "Free software under the GNU GPL version 2, see gpl.txt",
+    ) + b"\nBios version: " + bios.encode() + b"\r\n"
+
+
+USAGE = b"\n\r" + dos_lines(
+    "  /i - run FSB settings",
+    "  /m - memory settings(expert mode!)",
+    "  /d - dump cmos memory",
+    "  /b - dump BIOS at 0xF000")
+FSB_PROMPT = b"Set FSB(0=none): "
+FSB_HINT = dos_lines("Please answer with a number from 0 to 9.")
+MEM_PROMPTS = [b"RAS Precharge time(2, 3, 4): ",
+               b"RAS Active time(4, 5, 6, 7): ",
+               b"CAS Latency(0=SPD, 2, 2.5, 3): ",
+               b"DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): "]
+CONFIRM = b"Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"
+EXITING = dos_lines("Exiting..")
+READ_BACK_FAILED = dos_lines(
+    "Terminated, Win2k/XP users are advised to use DOS/win9x startup floppy "
+    "disk!")
+NO_SECTION = dos_lines("No luck, your BIOS is not on my list.")
+
+
+def picking(header):
+    """The line naming the table section in use, by its header line."""
+    return dos_lines("Picking: " + header)
+
+
+def presets(in_force):
+    """The preset list of the test tables (DOSBox's and FreeDOS's alike),
+    the preset in force marked."""
+    names = ["100MHz", "105MHz", "110MHz", "115MHz", "120MHz", "124MHz",
+             "133MHz", "140MHz", "bit7"]
+    return dos_lines(*(f"{n + 1}. {name}" + (" <-" if n + 1 == in_force else "")
+                       for n, name in enumerate(names)))
+
+
+def title(version):
+    """k7cmos's opening line, version given."""
+    return dos_lines("k7cmos v" + version + " saves, compares and restores "
+                     "CMOS (ECS K7S5A boards only)")
+
+
+K7CMOS_USAGE = dos_lines(
+    "",
+    "  /s FILE         - save CMOS to FILE",
+    "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2",
+    "  /r FILE         - restore CMOS from FILE",
+    "  /t              - check fsball.txt and memall.txt on this board",
+    "  /l              - learn the sections step by step, a dump per boot",
+    "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB",
+    "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3")
+SAME = dos_lines("No byte of 0x0E-0x7F differs.")
+# A dump of another board's firmware, and one cut short.
+OTHER_BOARD_DUMP = b"Bios version: 020517\r\n" + b"".join(
+    b"%X0 - " % row + b"00 " * 16 + b"\r\n" for row in range(8))
+CUT_DUMP = OTHER_BOARD_DUMP[:-30]
 
 
 # ---- dumps ----------------------------------------------------------------
@@ -152,6 +218,9 @@ def expected_after_memory(before, version, codes):
 
 # ---- change listings ------------------------------------------------------
 
+CHANGE_HEADER = "index  old -> new  bits 7..0            pattern"
+
+
 def _bits(value, kept=0):
     return "".join("x" if kept >> (7 - n) & 1 else "01"[value >> (7 - n) & 1]
                    for n in range(8))
@@ -190,5 +259,4 @@ def change_lines(before, after, indexes):
         if i in (TIMING_HIGH, TIMING_LOW):
             line += _positions(old ^ new, 1 if i == TIMING_HIGH else 9)
         lines.append(line)
-    return ["index  old -> new  bits 7..0            pattern"] + lines \
-        if lines else []
+    return [CHANGE_HEADER] + lines if lines else []

@@ -11,12 +11,14 @@ import tempfile
 import unittest
 
 import dosbox
-from cmos_model import dos_lines, parse_dump
-from dosbox_test import (BANNER, CONFIRM, FSB_PROMPT, MEM_PROMPTS, PICKING_FSB,
-                         PICKING_MEM, presets)
+from cmos_model import (CONFIRM, FSB_PROMPT, MEM_PROMPTS, banner, dos_lines,
+                        parse_dump, picking, presets)
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
+BANNER = banner(os.environ["K7TUNE_VERSION"], dosbox.BIOS_VERSION)
+PICKING_FSB = picking(dosbox.FSB_SECTION)
+PICKING_MEM = picking(dosbox.MEM_SECTION)
 
 # DOSBox's CMOS as a session starts (measured), at the registers the two
 # changes touch; 70h-72h are its 30h-32h, 57h/58h its 17h/18h.

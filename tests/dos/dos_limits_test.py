@@ -13,13 +13,14 @@ import unittest
 
 import dosbox
 import fat12
-from cmos_model import dos_lines, parse_dump
-from dosbox_test import (BANNER, EXITING, FSB_PROMPT, NO_SECTION, PICKING_FSB,
-                         USAGE, presets)
-from k7cmos_dosbox_test import TITLE
+from cmos_model import (EXITING, FSB_PROMPT, NO_SECTION, USAGE, banner,
+                        dos_lines, parse_dump, picking, presets, title)
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
+BANNER = banner(os.environ["K7TUNE_VERSION"], dosbox.BIOS_VERSION)
+PICKING_FSB = picking(dosbox.FSB_SECTION)
+TITLE = title(os.environ["K7TUNE_VERSION"])
 LAUNCH = r"C:\HELPERS\LAUNCH.COM"
 
 # Each session: its folder (also drive C:'s folder of the case), the files

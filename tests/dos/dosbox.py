@@ -20,6 +20,11 @@ CMOS_REGISTERS = 0x40
 CENTURY = 0x32
 # Registers 00h-0Dh, the running clock, show twice: at 00h and at 40h.
 CLOCK_ROWS = (0x00, 0x40)
+# The version the programs read from that date, and the headers of the
+# sample tables' sections for it.
+BIOS_VERSION = "920101"
+FSB_SECTION = "[920101] DOSBox (CMOS keeps 7 bits, 0x70 is its 0x30)"
+MEM_SECTION = "[920101] DOSBox (CMOS keeps 7 bits, 0x57 is its 0x17)"
 
 CONFIG = """[sdl]
 output=surface

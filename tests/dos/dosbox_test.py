@@ -7,45 +7,16 @@ import tempfile
 import unittest
 
 import dosbox
-from cmos_model import dos_lines, parse_dump
+from cmos_model import (CONFIRM, EXITING, FSB_HINT, FSB_PROMPT, MEM_PROMPTS,
+                        NO_SECTION, READ_BACK_FAILED, USAGE, banner,
+                        dos_lines, parse_dump, picking, presets)
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
 
-BANNER = dos_lines(
-    "k7tune v" + os.environ["K7TUNE_VERSION"]
-    + " by its two authors (for ECS K7S5A boards only)",
-    "Greetings to all the members of the K7S5A owners' web forum!",
-    "Free software under the GNU GPL version 2, see gpl.txt",
-) + b"\nBios version: 920101\r\n"
-USAGE = b"\n\r" + dos_lines(
-    "  /i - run FSB settings",
-    "  /m - memory settings(expert mode!)",
-    "  /d - dump cmos memory",
-    "  /b - dump BIOS at 0xF000")
-PICKING_FSB = dos_lines(
-    "Picking: [920101] DOSBox (CMOS keeps 7 bits, 0x70 is its 0x30)")
-PICKING_MEM = dos_lines(
-    "Picking: [920101] DOSBox (CMOS keeps 7 bits, 0x57 is its 0x17)")
-FSB_PROMPT = b"Set FSB(0=none): "
-FSB_HINT = dos_lines("Please answer with a number from 0 to 9.")
-MEM_PROMPTS = [b"RAS Precharge time(2, 3, 4): ",
-               b"RAS Active time(4, 5, 6, 7): ",
-               b"CAS Latency(0=SPD, 2, 2.5, 3): ",
-               b"DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): "]
-CONFIRM = b"Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"
-EXITING = dos_lines("Exiting..")
-READ_BACK_FAILED = dos_lines(
-    "Terminated, Win2k/XP users are advised to use DOS/win9x startup floppy "
-    "disk!")
-NO_SECTION = dos_lines("No luck, your BIOS is not on my list.")
-
-
-def presets(in_force):
-    names = ["100MHz", "105MHz", "110MHz", "115MHz", "120MHz", "124MHz",
-             "133MHz", "140MHz", "bit7"]
-    return dos_lines(*(f"{n + 1}. {name}" + (" <-" if n + 1 == in_force else "")
-                       for n, name in enumerate(names)))
+BANNER = banner(os.environ["K7TUNE_VERSION"], dosbox.BIOS_VERSION)
+PICKING_FSB = picking(dosbox.FSB_SECTION)
+PICKING_MEM = picking(dosbox.MEM_SECTION)
 
 
 # DOSBox's CMOS as a session starts (measured), at the indexes the program

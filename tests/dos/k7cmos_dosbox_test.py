@@ -12,23 +12,13 @@ import tempfile
 import unittest
 
 import dosbox
-from cmos_model import dos_lines, parse_dump
+from cmos_model import (CHANGE_HEADER, CUT_DUMP, K7CMOS_USAGE as USAGE,
+                        OTHER_BOARD_DUMP, SAME, dos_lines, parse_dump, title)
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
-TITLE = dos_lines(
-    "k7cmos v" + os.environ["K7TUNE_VERSION"]
-    + " saves, compares and restores CMOS (ECS K7S5A boards only)")
-USAGE = dos_lines(
-    "",
-    "  /s FILE         - save CMOS to FILE",
-    "  /c FILE [FILE2] - compare FILE with CMOS, or with FILE2",
-    "  /r FILE         - restore CMOS from FILE",
-    "  /t              - check fsball.txt and memall.txt on this board",
-    "  /l              - learn the sections step by step, a dump per boot",
-    "  /l fsb FILE...  - learn an fsball.txt section from dumps, one per FSB",
-    "  /l mem FILE...  - learn a memall.txt template from dumps named A2..D3")
-HEADER = dos_lines("index  old -> new  bits 7..0            pattern")
+TITLE = title(os.environ["K7TUNE_VERSION"])
+HEADER = dos_lines(CHANGE_HEADER)
 # K7TUNE /i with preset 3 (110MHz, 0xx00010) on DOSBox's 30h = 00: 30h
 # becomes 02 and the checksum 3Fh rises by 2; 70h and 7Fh show the same.
 CHANGE = [
@@ -43,7 +33,6 @@ BACK = [
     "0x70   02 -> 00   00000010 -> 00000000  xxxxxx0x",
     "0x7F   02 -> 00   00000010 -> 00000000  xxxxxx0x",
 ]
-SAME = dos_lines("No byte of 0x0E-0x7F differs.")
 
 # Each run: its output file, the command line and its input file.
 RUNS = [
@@ -78,10 +67,7 @@ RUNS = [
 # fails, access denied.
 ARMED = {"RB": r"C:\HELPERS\FAIL21.COM 3D00",
          "KP": r"C:\HELPERS\FAIL21.COM 5600"}
-# A dump of another board's firmware, and one cut short.
-OTHER = b"Bios version: 020517\r\n" + b"".join(
-    b"%X0 - " % row + b"00 " * 16 + b"\r\n" for row in range(8))
-CUT = OTHER[:-30]
+OTHER, CUT = OTHER_BOARD_DUMP, CUT_DUMP
 
 root = None
 out = {}

@@ -11,15 +11,13 @@ import tempfile
 import unittest
 
 import dosbox
-from cmos_model import dos_lines
+from cmos_model import dos_lines, title
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
-TITLE = dos_lines(
-    "k7cmos v" + os.environ["K7TUNE_VERSION"]
-    + " saves, compares and restores CMOS (ECS K7S5A boards only)",
-    "Bios version: 920101")
-FSB_HEADER = "Picking: [920101] DOSBox (CMOS keeps 7 bits, 0x70 is its 0x30)"
-MEM_HEADER = "Picking: [920101] DOSBox (CMOS keeps 7 bits, 0x57 is its 0x17)"
+TITLE = title(os.environ["K7TUNE_VERSION"]) + dos_lines(
+    "Bios version: " + dosbox.BIOS_VERSION)
+FSB_HEADER = "Picking: " + dosbox.FSB_SECTION
+MEM_HEADER = "Picking: " + dosbox.MEM_SECTION
 NAMES = ["100MHz", "105MHz", "110MHz", "115MHz", "120MHz", "124MHz",
          "133MHz", "140MHz", "bit7  "]
 

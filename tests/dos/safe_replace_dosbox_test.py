@@ -13,13 +13,11 @@ import tempfile
 import unittest
 
 import dosbox
-from cmos_model import dos_lines, parse_dump
+from cmos_model import dos_lines, parse_dump, title
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
-TITLE = dos_lines(
-    "k7cmos v" + os.environ["K7TUNE_VERSION"]
-    + " saves, compares and restores CMOS (ECS K7S5A boards only)")
+TITLE = title(os.environ["K7TUNE_VERSION"])
 OLD = b"old file\r\n"
 
 # Each mode: the program, its command line, the file it replaces.

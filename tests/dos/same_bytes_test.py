@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 import dosbox
-from cmos_model import dos_lines, parse_dump
+from cmos_model import CONFIRM, READ_BACK_FAILED, parse_dump
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HOST_PROGRAM = os.environ["K7TUNE_HOST_PROGRAM"]
@@ -23,10 +23,6 @@ SOURCE = os.environ["K7TUNE_SOURCE_DIR"]
 
 FSB_ANSWERS = b"5\r\n\r\n"                 # 120MHz
 MEM_ANSWERS = b"2\r\n7\r\n3\r\n3\r\n\r\n"  # CAS 3 sets bit 7 of 58h
-CONFIRM = b"Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot"
-READ_BACK_FAILED = dos_lines(
-    "Terminated, Win2k/XP users are advised to use DOS/win9x startup floppy "
-    "disk!")
 
 root = None
 

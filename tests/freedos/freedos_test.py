@@ -46,8 +46,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, ".."), os.path.join(HERE, "..", "dos")]
 import fat12  # noqa: E402
 import freedos  # noqa: E402
-from cmos_model import (change_lines, changed, dos_lines,  # noqa: E402
-                        dump_table, parse_dump, without_clock)
+from cmos_model import (CONFIRM, CUT_DUMP, EXITING, FSB_HINT,  # noqa: E402
+                        FSB_PROMPT, K7CMOS_USAGE, NO_SECTION, SAME, USAGE,
+                        banner, change_lines, changed, dos_lines, dump_table,
+                        parse_dump, picking, presets, title, without_clock)
+from cmos_model import MEM_PROMPTS as MEM_PROMPT_LIST  # noqa: E402
+from cmos_model import OTHER_BOARD_DUMP as OTHER_BOARD  # noqa: E402
 from freedos import (FSBALL, FSB_HEADER, MEMALL, MEM_HEADER,  # noqa: E402
                      OTHER, START, TEMPLATE, after_fsb, after_memory,
                      in_force, preset_bytes, saved_dump, timing_word)
@@ -64,33 +68,19 @@ def program_version(build):
 
 
 def texts():
-    """The programs' fixed texts, those of the DOSBox tests with this
-    board's version and table headers."""
-    global BANNER, USAGE, FSB_PROMPT, FSB_HINT, MEM_PROMPTS, CONFIRM, EXITING
-    global NO_SECTION, PICKING_FSB, PICKING_MEM, TITLE, K7CMOS_USAGE, SAME
-    global presets, MEM_PROMPT_LIST, OTHER_BOARD, CUT_DUMP
+    """The programs' texts that name this build's version."""
+    global BANNER, TITLE
+    # The unpacker's images are made as the DOSBox test makes them.
     os.environ.update(K7TUNE_DOS_BUILD=BUILD, K7TUNE_DOS_HELPERS=HELPERS,
                       K7TUNE_VERSION=VERSION, K7TUNE_SOURCE_DIR=freedos.SOURCE,
                       K7TUNE_NASM=shutil.which("nasm") or "nasm")
-    import dosbox_test
-    import k7cmos_dosbox_test
-    BANNER = dosbox_test.BANNER.replace(b"920101", freedos.VERSION.encode())
-    USAGE = dosbox_test.USAGE
-    FSB_PROMPT = dosbox_test.FSB_PROMPT
-    FSB_HINT = dosbox_test.FSB_HINT
-    MEM_PROMPT_LIST = dosbox_test.MEM_PROMPTS
-    MEM_PROMPTS = b"".join(MEM_PROMPT_LIST)
-    CONFIRM = dosbox_test.CONFIRM
-    EXITING = dosbox_test.EXITING
-    NO_SECTION = dosbox_test.NO_SECTION
-    presets = dosbox_test.presets
-    PICKING_FSB = dos_lines("Picking: " + FSB_HEADER)
-    PICKING_MEM = dos_lines("Picking: " + MEM_HEADER)
-    TITLE = k7cmos_dosbox_test.TITLE
-    K7CMOS_USAGE = k7cmos_dosbox_test.USAGE
-    SAME = k7cmos_dosbox_test.SAME
-    OTHER_BOARD = k7cmos_dosbox_test.OTHER
-    CUT_DUMP = k7cmos_dosbox_test.CUT
+    BANNER = banner(VERSION, freedos.VERSION)
+    TITLE = title(VERSION)
+
+
+PICKING_FSB = picking(FSB_HEADER)
+PICKING_MEM = picking(MEM_HEADER)
+MEM_PROMPTS = b"".join(MEM_PROMPT_LIST)
 
 
 # ---- the cases ------------------------------------------------------------
