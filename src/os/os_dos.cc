@@ -18,6 +18,7 @@ const Word kPspTail = 0x81;
 
 const Word kDosOpenRead = 0x3D00;
 const Word kDosClose = 0x3E00;
+const Word kDosDeviceInfo = 0x4400;
 const Word kDosRead = 0x3F00;
 const Word kDosWrite = 0x4000;
 const Word kDosDelete = 0x4100;
@@ -31,6 +32,9 @@ const Word kErrorFileNotFound = 2;
 // code later versions gave to it.
 const Word kErrorDiskFull = 0x27;
 const Word kErrorAccessDenied = 5;
+// A name that DOS opens as a device: no DOS code, one of the program's own
+// that no DOS call returns.
+const Word kErrorNotRegularFile = 0x7F;
 
 Word lastError;
 
@@ -203,9 +207,25 @@ bool OsProgramPath(Text& path) {
 
 bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
+// DOS opens a device for any name that is a device's (NUL, CON, PRN, AUX,
+// COMn, LPTn, CLOCK$ and the names that installed drivers add), with a
+// drive, a directory or an extension around it or not: only IOCTL 4400h
+// on the open handle tells (bit 7 of the device information word in DX).
+// Opened for reading only, no device acts, and none is read: CON would wait
+// for the keyboard.
 OsFile OsOpenRead(const char* path) {
   long handle = Dos(kDosOpenRead, Address(path));
-  return handle < 0 ? kNoFile : static_cast<OsFile>(handle);
+  if (handle < 0) return kNoFile;
+  Word info;
+  CountDosCall();
+  asm volatile("int $0x21"
+               : "=d"(info)
+               : "a"(kDosDeviceInfo), "b"(handle)
+               : "memory", "cc");
+  if ((info & 0x80) == 0) return static_cast<OsFile>(handle);
+  OsCloseFile(static_cast<OsFile>(handle));
+  lastError = kErrorNotRegularFile;
+  return kNoFile;
 }
 
 OsFile OsOpenReadOrUpperCase(Text& path, int) {
@@ -255,9 +275,15 @@ bool SameFile(const char* a, const char* b) {
 
 }  // namespace
 
+// A device is refused before anything is made: a file made under its name
+// could never be put in place, and writing to it would reach the device (a
+// printer, a serial line). It is told by opening the target for reading,
+// which neither makes nor changes a file.
 bool OsFindTarget(const char* path) {
   target = path;
-  return true;
+  OsFile file = OsOpenRead(path);
+  if (file != kNoFile) OsCloseFile(file);
+  return file != kNoFile || lastError != kErrorNotRegularFile;
 }
 
 bool OsTargetDirectory(Text& dir) {
@@ -368,6 +394,7 @@ const char kErrorPhrases[] =
     "\x13" "disk write-protected\0"
     "\x15" "drive not ready\0"
     "\x27" "disk full\0"
+    "\x7F" "not a regular file\0"
     "\x00" "DOS error";
 
 const char* OsErrorText() {

@@ -52,6 +52,7 @@ RUNS = [
     ("U0", r"C:\RT\K7CMOS.COM", None),
     ("U1", r"C:\RT\K7CMOS.COM /x", None),
     ("U2", r"C:\RT\K7CMOS.COM /?", None),
+    ("U3", r"C:\RT\K7CMOS.COM /c", None),
     ("D", r"C:\RT\K7TUNE.COM /d", None),
     # The tables beside the program, however the path names them.
     ("TB1", r"C:\RT\K7CMOS.COM /s FSBALL.TXT", None),
@@ -63,9 +64,28 @@ RUNS = [
     # Last: DOS deletes the old KEEP.TXT, then the rename fails.
     ("KP", r"C:\RT\K7CMOS.COM /s C:\RT\KP\KEEP.TXT", None),
 ]
-# Helper runs ahead of a run: the next open (INT 21h 3Dh) or rename (56h)
-# fails, access denied.
-ARMED = {"RB": r"C:\HELPERS\FAIL21.COM 3D00",
+# Names that DOS opens as a device, with a drive, a directory or an
+# extension or not, in either case: refused as a file to write or to read,
+# each with its line and errorlevel.
+DEVICES = [
+    ("DS1", "/s NUL", "Could not write NUL: not a regular file", 1),
+    ("DS2", "/s CON", "Could not write CON: not a regular file", 1),
+    ("DS3", r"/s C:\RT\NUL.TXT",
+     r"Could not write C:\RT\NUL.TXT: not a regular file", 1),
+    ("DS4", "/s aux", "Could not write aux: not a regular file", 1),
+    ("DS5", "/s C:PRN", "Could not write C:PRN: not a regular file", 1),
+    ("DC1", "/c NUL", "NUL: not a regular file", 2),
+    # Read, CON would wait for the keyboard, and the session time out.
+    ("DC2", "/c CON", "CON: not a regular file", 2),
+    ("DC3", "/c SAVE.TXT LPT1.TXT", "LPT1.TXT: not a regular file", 2),
+    ("DR", "/r COM1", "COM1: not a regular file", 1),
+    ("DL", "/l fsb SAVE.TXT NUL", "NUL: not a regular file", 2),
+]
+RUNS += [(name, r"C:\RT\K7CMOS.COM " + args, None)
+         for name, args, _, _ in DEVICES]
+# Helper runs ahead of a run: the second open (INT 21h 3Dh, after the look
+# at the target) or the next rename (56h) fails, access denied.
+ARMED = {"RB": r"C:\HELPERS\FAIL21.COM 3D001",
          "KP": r"C:\HELPERS\FAIL21.COM 5600"}
 OTHER, CUT = OTHER_BOARD_DUMP, CUT_DUMP
 
@@ -253,6 +273,14 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(level("U1"), 1)
         self.assertEqual(out["U2"], TITLE + USAGE)
         self.assertEqual(level("U2"), 0)
+        # For /c, whose 1 says that the two sides differ: 2.
+        self.assertEqual(out["U3"], TITLE + USAGE)
+        self.assertEqual(level("U3"), 2)
+
+    def test_devices_are_refused(self):
+        for name, _, line, code in DEVICES:
+            self.assertEqual(out[name], TITLE + dos_lines(line), name)
+            self.assertEqual(level(name), code, name)
 
     def test_a_mode_in_upper_case(self):
         # The same compare as C2's, a moment later: the clock's seconds may

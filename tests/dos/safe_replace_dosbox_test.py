@@ -2,7 +2,8 @@
 the INT 21h calls it makes (CALLLOG), and a break inside each of them in
 turn (BREAKAT).
 
-The new file is committed (68h) before it is closed, and DOS's buffers are
+The target is first opened for reading and asked whether it is a device
+(IOCTL 4400h), before anything is made. The new file is committed (68h) before it is closed, and DOS's buffers are
 flushed (0Dh) after the delete and the rename, all before the line that
 reports it. Between the delete of the old file and the rename of the new
 one a break waits: each run broken in any call ends with 255 and leaves the
@@ -100,11 +101,12 @@ def read(*parts):
 
 class SafeReplaceInDosbox(unittest.TestCase):
     def replace_calls(self, mode):
-        """The calls from the free-space query on, by function number, and
-        the handle of each read, write, commit and close."""
+        """The calls from the first open (the look at the target) on, by
+        function number, and the handle of each IOCTL, read, write, commit
+        and close."""
         record = calls[mode]
-        first = [ah for ah, _ in record].index(0x36)
-        return [(ah, bl if ah in (0x3E, 0x3F, 0x40, 0x68) else None)
+        first = [ah for ah, _ in record].index(0x3D)
+        return [(ah, bl if ah in (0x3E, 0x3F, 0x40, 0x44, 0x68) else None)
                 for ah, bl in record[first:]]
 
     def test_save_is_committed_and_flushed_before_it_is_reported(self):
@@ -112,22 +114,27 @@ class SafeReplaceInDosbox(unittest.TestCase):
         self.assertEqual(outputs["S"], TITLE + dos_lines(
             "Saved 128 bytes of CMOS to SAVE.TXT."))
         replace = self.replace_calls("S")
-        new, back = replace[2][1], replace[9][1]
+        old, new, back = replace[1][1], replace[5][1], replace[12][1]
+        self.assertGreater(old, 4)
         self.assertGreater(new, 4)
-        # Room, create, write, commit, close; delete, rename, flush; the
-        # read-back; then the line that reports it, and the end.
+        # The old file looked at; room, create, write, commit, close;
+        # delete, rename, flush; the read-back; then the line that reports
+        # it, and the end.
         self.assertEqual(replace, [
+            (0x3D, None), (0x44, old), (0x3E, old),
             (0x36, None), (0x5A, None), (0x40, new), (0x68, new), (0x3E, new),
             (0x41, None), (0x56, None), (0x0D, None),
-            (0x3D, None), (0x3F, back), (0x3F, back), (0x3E, back),
-            (0x40, 1), (0x4C, None)])
+            (0x3D, None), (0x44, back), (0x3F, back), (0x3F, back),
+            (0x3E, back), (0x40, 1), (0x4C, None)])
 
     def test_image_is_committed_and_flushed_before_the_run_ends(self):
         self.assertEqual(levels["B"], [0])
         replace = self.replace_calls("B")
-        new = replace[2][1]
+        old, new = replace[1][1], replace[5][1]
+        self.assertGreater(old, 4)
         self.assertGreater(new, 4)
         self.assertEqual(replace, [
+            (0x3D, None), (0x44, old), (0x3E, old),
             (0x36, None), (0x5A, None), (0x40, new), (0x40, new), (0x68, new),
             (0x3E, new), (0x41, None), (0x56, None), (0x0D, None),
             (0x4C, None)])

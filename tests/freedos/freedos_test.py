@@ -316,11 +316,31 @@ def k7cmos_cases():
                   % freedos.VERSION, "Nothing written."),
               "U0.TXT": TITLE + K7CMOS_USAGE, "U1.TXT": TITLE + K7CMOS_USAGE},
          levels=[2, 2, 1, 0, 1], after=START)
+    # Names that DOS opens as a device (CLOCK$ too, which DOSBox lacks),
+    # with a drive, a directory or an extension or not: never written,
+    # never read (CON and AUX would wait for input), nothing left behind.
+    devices = [("S1", "/s NUL", "Could not write NUL: not a regular file", 1),
+               ("S2", "/s CLOCK$", "Could not write CLOCK$: not a regular file", 1),
+               ("S3", r"/s A:\DEVICES\COM1.TXT",
+                r"Could not write A:\DEVICES\COM1.TXT: not a regular file", 1),
+               ("S4", "/s prn", "Could not write prn: not a regular file", 1),
+               ("C1", "/c CON", "CON: not a regular file", 2),
+               ("C2", "/c SAVE.TXT AUX", "AUX: not a regular file", 2),
+               ("R", "/r LPT1", "LPT1: not a regular file", 1),
+               ("L", "/l fsb SAVE.TXT CLOCK$", "CLOCK$: not a regular file", 2),
+               ("U", "/c", None, 2)]
+    case("DEVICES", [r"{c} %s > %s.TXT" % (args, name)
+                     for name, args, _, _ in devices],
+         files={"SAVE.TXT": saved_dump(START)},
+         out={name + ".TXT": TITLE + (dos_lines(line) if line else K7CMOS_USAGE)
+              for name, _, line, _ in devices},
+         levels=[level for _, _, _, level in devices], after=START)
     case("KEEP", [r"{h}\FAIL21.COM 5600", r"{c} /s A:\KEEP\KP\KEEP.TXT > KP.TXT"],
          files={"KP": {"KEEP.TXT": b"old dump\r\n"}}, levels=[1], after=START,
          names={"KP.TXT"}, check=dump_kept_under_temporary_name)
-    # The dump is in place; opening it again to read it back fails.
-    case("READBACK", [r"{h}\FAIL21.COM 3D00", r"{c} /s SAVE.TXT > S.TXT"],
+    # The dump is in place; opening it again to read it back (the second
+    # open, after the look at the target) fails.
+    case("READBACK", [r"{h}\FAIL21.COM 3D001", r"{c} /s SAVE.TXT > S.TXT"],
          out={"S.TXT": TITLE + dos_lines("SAVE.TXT: access denied"),
               "SAVE.TXT": saved_of(START)},
          levels=[1], after=START)
