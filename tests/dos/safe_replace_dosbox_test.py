@@ -27,6 +27,10 @@ MODES = {
     "B": ("K7TUNE.COM", "/b", "BIOS.BIN"),
 }
 
+# The target held against each name of the two tables (FSBALL.TXT and
+# MEMALL.TXT in either case): both true names, then whether it exists.
+TABLE_CHECKS = [(0x60, None), (0x60, None), (0x43, None)] * 4
+
 root = None
 calls = {}    # the whole run's INT 21h calls, (AH, BL) each
 levels = {}   # errorlevels of the whole run
@@ -114,14 +118,16 @@ class SafeReplaceInDosbox(unittest.TestCase):
         self.assertEqual(outputs["S"], TITLE + dos_lines(
             "Saved 128 bytes of CMOS to SAVE.TXT."))
         replace = self.replace_calls("S")
-        old, new, back = replace[1][1], replace[5][1], replace[12][1]
+        old, new, back = replace[1][1], replace[18][1], replace[25][1]
         self.assertGreater(old, 4)
         self.assertGreater(new, 4)
-        # The old file looked at; room, create, write, commit, close;
-        # delete, rename, flush; the read-back; then the line that reports
-        # it, and the end.
+        # The old file looked at, and held against the tables; the output
+        # so far written; room, create, write, commit, close; delete,
+        # rename, flush; the read-back; then the line that reports it, and
+        # the end.
         self.assertEqual(replace, [
-            (0x3D, None), (0x44, old), (0x3E, old),
+            (0x3D, None), (0x44, old), (0x3E, old)] + TABLE_CHECKS + [
+            (0x40, 1),
             (0x36, None), (0x5A, None), (0x40, new), (0x68, new), (0x3E, new),
             (0x41, None), (0x56, None), (0x0D, None),
             (0x3D, None), (0x44, back), (0x3F, back), (0x3F, back),
@@ -130,12 +136,12 @@ class SafeReplaceInDosbox(unittest.TestCase):
     def test_image_is_committed_and_flushed_before_the_run_ends(self):
         self.assertEqual(levels["B"], [0])
         replace = self.replace_calls("B")
-        old, new = replace[1][1], replace[5][1]
+        old, new = replace[1][1], replace[18][1]
         self.assertGreater(old, 4)
         self.assertGreater(new, 4)
         self.assertEqual(replace, [
-            (0x3D, None), (0x44, old), (0x3E, old),
-            (0x36, None), (0x5A, None), (0x40, new), (0x40, new), (0x68, new),
+            (0x3D, None), (0x44, old), (0x3E, old)] + TABLE_CHECKS + [
+            (0x40, 1), (0x36, None), (0x5A, None), (0x40, new), (0x40, new), (0x68, new),
             (0x3E, new), (0x41, None), (0x56, None), (0x0D, None),
             (0x4C, None)])
 
