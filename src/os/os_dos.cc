@@ -210,17 +210,18 @@ bool OsIsDirSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 // DOS opens a device for any name that is a device's (NUL, CON, PRN, AUX,
 // COMn, LPTn, CLOCK$ and the names that installed drivers add), with a
 // drive, a directory or an extension around it or not: only IOCTL 4400h
-// on the open handle tells (bit 7 of the device information word in DX).
-// Opened for reading only, no device acts, and none is read: CON would wait
-// for the keyboard.
+// on the open handle tells (bit 7 of the device information word in DX;
+// on a handle just opened the call cannot fail). Opened for reading only,
+// none of the standard devices acts, and none is read: CON would wait for
+// the keyboard.
 OsFile OsOpenRead(const char* path) {
   long handle = Dos(kDosOpenRead, Address(path));
   if (handle < 0) return kNoFile;
-  Word info;
+  Word ax = kDosDeviceInfo, info;
   CountDosCall();
   asm volatile("int $0x21"
-               : "=d"(info)
-               : "a"(kDosDeviceInfo), "b"(handle)
+               : "+a"(ax), "=d"(info)
+               : "b"(handle)
                : "memory", "cc");
   if ((info & 0x80) == 0) return static_cast<OsFile>(handle);
   OsCloseFile(static_cast<OsFile>(handle));
