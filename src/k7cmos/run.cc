@@ -70,7 +70,6 @@ void RunProgram() {
   // batch file never takes a mistyped line for a result.
   WriteUsage();
   int code = count == 0 || letter == '?' ? kExitDone : kExitFailure;
-  if (letter == 'c' || letter == 't' || (letter == 'l' && count > 1))
-    code = kExitUsage;
+  if (letter == 'c' || letter == 't' || letter == 'l') code = kExitUsage;
   EndRun(code);
 }
