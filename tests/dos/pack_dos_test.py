@@ -4,7 +4,6 @@ and from past 32 KiB, bytes that do not pack) unpacked again to the same
 bytes. The unpacker in DOS is checked against the same images by
 tests/dos/unpack_dosbox_test.py."""
 import os
-import random
 import subprocess
 import sys
 import tempfile
@@ -16,27 +15,7 @@ PACKER = os.path.join(SOURCE, "tools", "pack_dos.py")
 UNPACKER = os.path.join(SOURCE, "src", "os", "unpack_dos.asm")
 sys.path.insert(0, os.path.dirname(PACKER))
 import pack_dos  # noqa: E402
-
-
-def stress_images():
-    rng = random.Random(7)
-    noise = bytes(rng.randrange(256) for _ in range(6000))
-    block = noise[:40]
-    return {
-        "empty": b"",
-        "one byte": b"\x90",
-        "a run": b"\0" * 5000,
-        "noise": noise,
-        # Copies of each length from either side of 256 back, where copies
-        # from afar of 2 bytes end, and from past 32 KiB back.
-        "near and far": b"".join(
-            noise[n:n + 4] + noise[3000:3000 + distance - 4] + noise[n:n + length]
-            for n, (distance, length) in enumerate(
-                (d, k) for d in (255, 256, 257, 258, 511, 512, 513)
-                for k in (2, 3, 4))),
-        "far back": block + b"\0" * 33000 + block,
-        "text": b"Not enough memory\r\n" * 300 + noise[:100],
-    }
+from packed_images import stress_images  # noqa: E402
 
 
 class PackTest(unittest.TestCase):

@@ -7,55 +7,16 @@ set and ESP's high word not zero (DIRTY, built from launch.asm)."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import dosbox
 from cmos_model import parse_dump
+from packed_images import packed_programs
 
 BUILD = os.environ["K7TUNE_DOS_BUILD"]
 HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
-SOURCE = os.environ["K7TUNE_SOURCE_DIR"]
 NASM = os.environ.get("K7TUNE_NASM", "nasm")
-import pack_dos_test
-
-
-def payloads():
-    images = pack_dos_test.stress_images()
-    with open(os.path.join(BUILD, "k7cmos_dos.bin"), "rb") as f:
-        program = f.read()
-    return {
-        "IMAGE": program,
-        # A run of 2,000 literals among them.
-        "STRESS": b"".join(images[name] for name in
-                           ("near and far", "text", "a run", "far back"))
-                  + images["noise"][:2000],
-    }
-
-
-def packed_programs(root):
-    """Each payload as a program that shows its image, packed into
-    root/NAME.COM: the image before packing, by name."""
-    flats = {}
-    for name, payload in payloads().items():
-        data = os.path.join(root, name + ".DAT")
-        with open(data, "wb") as f:
-            f.write(payload)
-        flat = os.path.join(root, name + ".BIN")
-        subprocess.run([NASM, "-f", "bin", f"-DPAYLOAD='{data}'", "-o",
-                        flat, os.path.join(SOURCE, "tests", "dos",
-                                           "showimage.asm")],
-                       check=True)
-        subprocess.run([sys.executable,
-                        os.path.join(SOURCE, "tools", "pack_dos.py"),
-                        NASM, os.path.join(SOURCE, "src", "os",
-                                           "unpack_dos.asm"),
-                        flat, os.path.join(root, name + ".COM")],
-                       check=True)
-        with open(flat, "rb") as f:
-            flats[name] = f.read()
-    return flats
 
 
 def read_if_there(path):
@@ -70,7 +31,7 @@ def read_if_there(path):
 class UnpackTest(unittest.TestCase):
     def test_packed_images_unpack_to_their_bytes(self):
         with tempfile.TemporaryDirectory() as root:
-            flats = packed_programs(root)
+            flats = packed_programs(root, BUILD, NASM)
             dosbox.run_session(root, [f"{name}.COM > {name}.OUT"
                                       for name in flats])
             for name, flat in flats.items():

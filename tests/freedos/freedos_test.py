@@ -55,6 +55,7 @@ from cmos_model import OTHER_BOARD_DUMP as OTHER_BOARD  # noqa: E402
 from freedos import (FSBALL, FSB_HEADER, MEMALL, MEM_HEADER,  # noqa: E402
                      OTHER, START, TEMPLATE, after_fsb, after_memory,
                      in_force, preset_bytes, saved_dump, timing_word)
+from packed_images import packed_programs  # noqa: E402
 
 SKIP = 77
 BUILD = None
@@ -70,10 +71,6 @@ def program_version(build):
 def texts():
     """The programs' texts that name this build's version."""
     global BANNER, TITLE
-    # The unpacker's images are made as the DOSBox test makes them.
-    os.environ.update(K7TUNE_DOS_BUILD=BUILD, K7TUNE_DOS_HELPERS=HELPERS,
-                      K7TUNE_VERSION=VERSION, K7TUNE_SOURCE_DIR=freedos.SOURCE,
-                      K7TUNE_NASM=shutil.which("nasm") or "nasm")
     BANNER = banner(VERSION, freedos.VERSION)
     TITLE = title(VERSION)
 
@@ -255,10 +252,9 @@ def unpack_case():
     packer's stress cases, the flat K7CMOS image), each a program that
     writes its unpacked self to standard output, packed as the programs
     are; the output is the image before packing, byte for byte."""
-    import unpack_dosbox_test
     work = os.path.join(root, "unpack")
     os.mkdir(work)
-    flats = unpack_dosbox_test.packed_programs(work)
+    flats = packed_programs(work, BUILD, shutil.which("nasm") or "nasm")
     files = {}
     for name in flats:
         with open(os.path.join(work, name + ".COM"), "rb") as f:
