@@ -25,9 +25,9 @@ from files import TESTS
 sys.path.insert(0, TESTS)
 from cmos_model import (differences, expected_after_fsb,  # noqa: E402
                         expected_after_memory, parse_dump)
+from guest_tools import is_static, run_on_board, tools_or_skip  # noqa: E402
 from initramfs import make_initramfs, nvram_module  # noqa: E402
 from qemu_boot import boot  # noqa: E402
-from run_guest_test import is_static, run_on_board, tools_or_skip  # noqa: E402
 
 DUMPS = 1000
 EVERY = 10  # a change after every tenth dump
