@@ -20,10 +20,7 @@ BANNER = banner(os.environ["K7TUNE_VERSION"], dosbox.BIOS_VERSION)
 PICKING_FSB = picking(dosbox.FSB_SECTION)
 PICKING_MEM = picking(dosbox.MEM_SECTION)
 
-# DOSBox's CMOS as a session starts (measured), at the registers the two
-# changes touch; 70h-72h are its 30h-32h, 57h/58h its 17h/18h.
-START = {0x30: 0x00, 0x31: 0x3C, 0x32: 0x20, 0x17: 0x00, 0x18: 0x3C,
-         0x3E: 0x00, 0x3F: 0x00}
+START = dosbox.SESSION_START
 RESTORE = r"C:\HELPERS\CMOSSET.COM " + " ".join(
     "%02X %02X" % pair for pair in sorted(START.items()))
 

@@ -255,15 +255,12 @@ class DosLimitsTest(unittest.TestCase):
                           "MEMALL.TXT", "OUT.TXT"])
 
     def test_disk_without_room_for_the_file_is_refused_first(self):
-        title = dos_lines(
-            "k7cmos v" + os.environ["K7TUNE_VERSION"]
-            + " saves, compares and restores CMOS (ECS K7S5A boards only)")
         for name in ("ROOM0", "ROOM1"):
-            self.assertEqual(self.read(name, "OUT.TXT"), title + dos_lines(
+            self.assertEqual(self.read(name, "OUT.TXT"), TITLE + dos_lines(
                 r"Could not write A:\BEFORE.TXT: disk full"), name)
             self.assertEqual(self.errorlevels(name), [1], name)
             self.assertTrue(self.image_as_made(name), name)
-        self.assertEqual(self.read("ROOM2", "OUT.TXT"), title + dos_lines(
+        self.assertEqual(self.read("ROOM2", "OUT.TXT"), TITLE + dos_lines(
             r"Saved 128 bytes of CMOS to A:\BEFORE.TXT."))
         self.assertEqual(self.errorlevels("ROOM2"), [0])
         saved = fat12.files(self.path("ROOM2", "A.IMG"))
@@ -283,13 +280,10 @@ class DosLimitsTest(unittest.TestCase):
                 return f.read() == self.read(name, "A.IMG")
 
     def test_floppy_without_room_for_the_new_table_is_refused_first(self):
-        title = dos_lines(
-            "k7cmos v" + os.environ["K7TUNE_VERSION"]
-            + " saves, compares and restores CMOS (ECS K7S5A boards only)")
         section = dos_lines("[030214] learned by k7cmos /l",
                             "SLOW xxxxxx01 xxxxxxxx", "FAST xxxxxx10 xxxxxxxx",
                             *["- xxxxxxxx xxxxxxxx"] * 7)
-        asked = title + section + b"Add this section to fsball.txt? (y/n): "
+        asked = TITLE + section + b"Add this section to fsball.txt? (y/n): "
         for name in ("LROOM1", "LROOM2"):
             self.assertEqual(self.read(name, "OUT.TXT"), asked + dos_lines(
                 r"Could not write A:\fsball.txt: disk full"), name)

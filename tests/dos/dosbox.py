@@ -25,6 +25,10 @@ CLOCK_ROWS = (0x00, 0x40)
 BIOS_VERSION = "920101"
 FSB_SECTION = "[920101] DOSBox (CMOS keeps 7 bits, 0x70 is its 0x30)"
 MEM_SECTION = "[920101] DOSBox (CMOS keeps 7 bits, 0x57 is its 0x17)"
+# Its CMOS as a session starts (measured), at the registers the programs'
+# changes read or write: 70h-72h are its 30h-32h, 57h/58h its 17h/18h.
+SESSION_START = {0x30: 0x00, 0x31: 0x3C, 0x32: 0x20, 0x17: 0x00, 0x18: 0x3C,
+                 0x3E: 0x00, 0x3F: 0x00}
 
 CONFIG = """[sdl]
 output=surface

@@ -19,10 +19,7 @@ PICKING_FSB = picking(dosbox.FSB_SECTION)
 PICKING_MEM = picking(dosbox.MEM_SECTION)
 
 
-# DOSBox's CMOS as a session starts (measured), at the indexes the program
-# reads or writes: 70h-72h are its 30h-32h, 57h/58h its 17h/18h.
-START = {0x30: 0x00, 0x31: 0x3C, 0x32: 0x20, 0x17: 0x00, 0x18: 0x3C,
-         0x3E: 0x00, 0x3F: 0x00}
+START = dosbox.SESSION_START
 # Once MEMKEPT has run: the preset of FSBSET and the timings of MEMKEPT.
 AFTER_MEMORY = {**START, 0x30: 0x02, 0x17: 0x04, 0x18: 0x7D, 0x3F: 0x47}
 
