@@ -136,12 +136,28 @@ configure_file(gpl.txt GPL.TXT @ONLY NEWLINE_STYLE DOS)
 # image, with both programs, their tables, the manuals and K7BOOT.BAT.
 set(K7TUNE_BOOT_FLOPPY "" CACHE FILEPATH
   "A boot floppy image of your own DOS for the floppy target (empty: FreeDOS)")
-add_custom_target(floppy
+# The floppy is made again only when one of its files changed, so that an
+# image already written out (or being tried, ./demo floppy) is not made anew
+# for nothing. The name of the image it starts from is kept in a file that
+# is rewritten only when it changes: choosing another image makes it again.
+set(K7TUNE_FLOPPY ${CMAKE_BINARY_DIR}/k7tune-${PROJECT_VERSION}-floppy.img)
+file(CONFIGURE OUTPUT boot-floppy-source.txt CONTENT "${K7TUNE_BOOT_FLOPPY}\n")
+if(K7TUNE_BOOT_FLOPPY)
+  set(floppy_base ${K7TUNE_BOOT_FLOPPY})
+else()
+  set(floppy_base ${CMAKE_SOURCE_DIR}/third_party/freedos/freedos-boot-1440k.img.gz)
+endif()
+add_custom_command(OUTPUT ${K7TUNE_FLOPPY}
   COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/dist/make-boot-floppy
     ${CMAKE_BINARY_DIR} "${K7TUNE_BOOT_FLOPPY}"
-  DEPENDS k7tune_dos k7cmos_dos
+  DEPENDS k7tune_dos k7cmos_dos ${floppy_base}
+    ${CMAKE_BINARY_DIR}/boot-floppy-source.txt
+    ${CMAKE_BINARY_DIR}/k7tune.8 ${CMAKE_BINARY_DIR}/k7cmos.8
+    dist/make-boot-floppy dist/dos_files.py dist/k7boot.bat
+    tables/fsball.txt tables/memall.txt doc/tables.txt gpl.txt
   COMMENT "Making the boot floppy k7tune-${PROJECT_VERSION}-floppy.img"
   VERBATIM)
+add_custom_target(floppy DEPENDS ${K7TUNE_FLOPPY})
 
 enable_testing()
 add_subdirectory(tests/freedos)

@@ -1,9 +1,12 @@
 @ECHO OFF
-REM k7tune's boot floppy, called at the end of AUTOEXEC.BAT: the first boot
-REM saves CMOS to A:\BEFORE.TXT (never over one saved before), and every
-REM boot shows what to type. A BEFORE.TXT that is no backup of this board
-REM (a directory, a file that is no whole dump, a dump of another BIOS or
-REM without a version line) is named and left as it is, and nothing saved.
+REM k7tune's boot floppy: the first boot saves CMOS to A:\BEFORE.TXT (never
+REM over one saved before), and every boot shows what to type. A BEFORE.TXT
+REM that is no backup of this board (a directory, a file that is no whole
+REM dump, a dump of another BIOS or without a version line) is named and
+REM left as it is, and nothing saved. It is the FreeDOS floppy's
+REM AUTOEXEC.BAT; another DOS's AUTOEXEC.BAT calls it first with START (the
+REM backup, no list) and last with TEXT (all of it again, the list below
+REM that file's own lines; a backup the first call made is then kept).
 IF EXIST A:\BEFORE.TXT\NUL GOTO ISDIR
 IF EXIST A:\BEFORE.TXT GOTO CHECK
 A:\K7CMOS.COM /s A:\BEFORE.TXT
@@ -37,6 +40,7 @@ ECHO (or rename it) and reboot: the next boot saves CMOS as A:\BEFORE.TXT.
 ECHO Change no setting before A:\BEFORE.TXT is saved.
 GOTO END
 :HELP
+IF "%1"=="START" GOTO END
 ECHO.
 ECHO k7tune @VERSION@ for ECS K7S5A boards. What to type:
 ECHO   K7CMOS /s A:\NOW.TXT      back up CMOS again, to a file of its own

@@ -9,6 +9,8 @@ fresh copy of the source tree and mount namespaces that hide them:
 - without DOSBox, the dos preset builds K7TUNE.COM (the same bytes as the
   build given), ctest says that the DOSBox tests were left out, and under
   CI the configure step fails instead;
+- without QEMU and nasm, ./demo floppy names both packages in one line,
+  and with an image of its own to boot, QEMU's alone;
 - without the 32-bit headers or libraries (g++-multilib, libc6-dev-i386),
   the linux-static preset stops at configure with one message naming both.
 
@@ -249,6 +251,26 @@ def without_dosbox(copy, com):
           r.stderr.decode()[-2000:])
 
 
+def without_qemu(copy, work):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
+    demo = os.path.join(copy, "demo")
+    tools = [os.path.join(folder, tool) for tool in ("qemu-system-i386", "nasm")
+             for folder in os.environ["PATH"].split(os.pathsep)]
+    image = os.path.join(work, "K7TUNE.IMG")
+    open(image, "wb").close()
+    for args, packages in ((["floppy"], "qemu-system-x86 nasm"),
+                           (["floppy", image], "qemu-system-x86")):
+        r = hidden(tools, [demo] + args, copy, env)
+        wanted = ("demo: ./demo floppy needs %s (sudo apt-get install %s)\n"
+                  % (packages, packages)).encode()
+        check(r.returncode == 1 and r.stdout == b"" and r.stderr == wanted,
+              "./demo %s without QEMU and nasm names %s"
+              % (" ".join(args[:1] + ["IMAGE"] * (len(args) - 1)), packages),
+              "exit %d, stderr %r" % (r.returncode, r.stderr))
+    check(not os.path.exists(os.path.join(copy, "build", "demo-floppy.img")),
+          "./demo floppy without QEMU makes no copy")
+
+
 def without_multilib(copy):
     env = {k: v for k, v in os.environ.items() if not k.startswith("K7TUNE")}
     message = ("A 32-bit (-m32) program does not link here: install "
@@ -281,6 +303,7 @@ def main():
     copy = fresh_copy(work)
     without_googletest(copy, work, host)
     without_dosbox(copy, com)
+    without_qemu(copy, work)
     without_multilib(copy)
     if failures:
         print("bare machine test: %d check(s) failed; files kept in %s"

@@ -848,10 +848,15 @@ def run_floppy(name, cases, free, back):
 # prompt the test types CMOSGET (CMOS as the hardware holds it) and QUIT.
 # The first boot saves BEFORE.TXT, the second (the clock a year on, so that
 # a new backup would differ) keeps it, a read-only floppy gets the message
-# and no file; a boot floppy of the user's own DOS gets the CALL at the end
-# of its AUTOEXEC.BAT and keeps its CONFIG.SYS. A BEFORE.TXT that is no
-# backup of this board (NOT_BACKUPS) is named, and the floppy keeps it.
-OWN_AUTOEXEC = b"@ECHO OFF\r\nECHO Own DOS started.\x1a"
+# and no file; a BEFORE.TXT that is no backup of this board (NOT_BACKUPS)
+# is named, and the floppy keeps it. A boot floppy of the user's own DOS
+# keeps its CONFIG.SYS, and its AUTOEXEC.BAT calls K7BOOT.BAT first and
+# last: OWN ends in a CLS on a lone CR, which wipes the first call's text
+# but not the last's; JUMP goes to a label it lacks, after the first call
+# has made the backup.
+OWN_AUTOEXECS = {
+    "OWN": b"@ECHO OFF\r\nECHO Own DOS started.> A:\\OWN.TXT\r\nCLS\r",
+    "JUMP": b"@ECHO OFF\r\nGOTO NOWHERE\r\nECHO Not reached.> A:\\OWN.TXT\r\n"}
 OWN_CONFIG = b"FILES=20\r\nSHELL=A:\\COMMAND.COM /E:512 /P\r\n"
 floppies = {}  # boot name: (QEMU's exit status, the screen, the floppy)
 KEPT = ("A:\\BEFORE.TXT holds CMOS as the first boot found it; it stays as "
@@ -918,9 +923,32 @@ def user_boot(name, image, clock, first_line, read_only=False):
     floppies[name] = (status, screen, back)
 
 
+def own_floppy(work, name):
+    """A boot floppy made by make-boot-floppy on a FreeDOS floppy whose
+    AUTOEXEC.BAT and CONFIG.SYS are the test's own."""
+    folder = os.path.join(work, name)
+    base = os.path.join(folder, "BASE.IMG")
+    freedos.make_floppy(base)
+    freedos.mtools("mdel", "-i", base, "::AUTOEXEC.BAT", "::CONFIG.SYS")
+    for file, data in (("AUTOEXEC.BAT", OWN_AUTOEXECS[name]),
+                       ("CONFIG.SYS", OWN_CONFIG)):
+        path = os.path.join(folder, file)
+        with open(path, "wb") as f:
+            f.write(data)
+        freedos.mtools("mcopy", "-i", base, path, "::")
+    made = os.path.join(folder, "MADE.IMG")
+    subprocess.run([sys.executable, os.path.join(freedos.SOURCE, "dist",
+                                                 "make-boot-floppy"),
+                    BUILD, base, "--out", made], check=True,
+                   stdout=subprocess.DEVNULL)
+    image = os.path.join(folder, "F.IMG")
+    with_helpers(made, image)
+    return image
+
+
 def floppy_boots():
     work = os.path.join(root, "floppy")
-    for name in ("FIRST", "RO", "OWN"):
+    for name in ("FIRST", "RO", "OWN", "JUMP"):
         os.makedirs(os.path.join(work, name))
     image = built_floppy()
     if not os.path.isfile(image):
@@ -931,29 +959,18 @@ def floppy_boots():
     with_helpers(image, read_only)
     with open(read_only, "rb") as f:
         floppies["RO image"] = f.read()
-    own = os.path.join(work, "OWN", "F.IMG")
-    base = os.path.join(work, "OWN", "BASE.IMG")
-    freedos.make_floppy(base)
-    freedos.mtools("mdel", "-i", base, "::AUTOEXEC.BAT", "::CONFIG.SYS")
-    for name, data in (("AUTOEXEC.BAT", OWN_AUTOEXEC), ("CONFIG.SYS", OWN_CONFIG)):
-        path = os.path.join(work, "OWN", name)
-        with open(path, "wb") as f:
-            f.write(data)
-        freedos.mtools("mcopy", "-i", base, path, "::")
-    made = os.path.join(work, "OWN", "MADE.IMG")
-    subprocess.run([sys.executable, os.path.join(freedos.SOURCE, "dist",
-                                                 "make-boot-floppy"),
-                    BUILD, base, "--out", made], check=True,
-                   stdout=subprocess.DEVNULL)
-    with_helpers(made, own)
     title = TITLE.decode().rstrip("\r\n")
-    with concurrent.futures.ThreadPoolExecutor(3 + len(NOT_BACKUPS)) as pool:
-        boots = [pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06",
+    with concurrent.futures.ThreadPoolExecutor(5 + len(NOT_BACKUPS)) as pool:
+        boots = [pool.submit(demo_boot),
+                 pool.submit(user_boot, "FIRST", first, "2001-02-03T04:05:06",
                              title),
                  pool.submit(user_boot, "RO", read_only, "2001-02-03T04:05:06",
                              title, read_only=True),
-                 pool.submit(user_boot, "OWN", own, "2001-02-03T04:05:06",
-                             title)]
+                 # After OWN's closing CLS, the last call's text.
+                 pool.submit(user_boot, "OWN", own_floppy(work, "OWN"),
+                             "2001-02-03T04:05:06", KEPT),
+                 pool.submit(user_boot, "JUMP", own_floppy(work, "JUMP"),
+                             "2001-02-03T04:05:06", title)]
         for name, (data, first_line) in NOT_BACKUPS.items():
             folder = os.path.join(work, name)
             os.makedirs(folder)
@@ -975,6 +992,51 @@ def floppy_boots():
     os.makedirs(os.path.dirname(second))
     shutil.copyfile(first, second)
     user_boot("SECOND", second, "2002-02-03T04:05:06", KEPT)
+
+
+def demo_image():
+    """The floppy ./demo floppy boots a copy of: that of the source tree's
+    DOS build, which must be the build under test."""
+    return os.path.join(freedos.SOURCE, "build", "dos",
+                        "k7tune-%s-floppy.img" % VERSION)
+
+
+def demo_boot():
+    """./demo floppy as a user runs it, but headless: QEMU's display off
+    and its monitor on a socket, ended with quit once the first boot's text
+    stands above the prompt. The built image is read once QEMU has started
+    (after the demo's build, long before the boot gets to K7CMOS)."""
+    work = os.path.join(root, "floppy", "DEMO")
+    os.makedirs(work)
+    monitor_path = os.path.join(work, "monitor.sock")
+    title = TITLE.decode().rstrip("\r\n")
+    proc = subprocess.Popen(
+        [os.path.join(freedos.SOURCE, "demo"), "floppy", "-display", "none",
+         "-monitor", "unix:%s,server=on,wait=off" % monitor_path],
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE)
+    screen = []
+    try:
+        monitor = freedos.Monitor(monitor_path, 300)
+        try:
+            with open(demo_image(), "rb") as f:
+                floppies["DEMO built"] = f.read()
+            screen = (monitor.await_screen(work, lambda shown: title in shown
+                                           and freedos.last_line(shown) ==
+                                           freedos.PROMPT, 90)
+                      or monitor.screen(work))
+            monitor.command("quit")
+        finally:
+            monitor.close()
+        out, err = proc.communicate(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    back = os.path.join(work, "back")
+    freedos.read_floppy(os.path.join(freedos.SOURCE, "build",
+                                     "demo-floppy.img"), back)
+    floppies["DEMO"] = (proc.returncode, screen, back, out, err)
 
 
 def batch_text():
@@ -1080,18 +1142,63 @@ class BootFloppy(unittest.TestCase):
                 else:
                     self.assertEqual(read(back, "BEFORE.TXT"), data)
 
-    def test_own_dos_floppy_calls_the_batch_at_its_end(self):
+    def test_own_dos_floppy_calls_the_batch_first_and_last(self):
         status, screen, back = floppies["OWN"]
         self.assertEqual(status, 1, "QUIT not reached")
-        self.assertEqual(until_prompt(screen, "Own DOS started."), [
-            "Own DOS started.", self.title,
-            "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
-            self.text[""] + self.text["HELP"] + ["A:\\>"])
+        # The closing CLS (on a lone CR, which the floppy ends with CR LF)
+        # has run, and the last call's text stands below it.
+        self.assertEqual(until_prompt(screen, screen[0]),
+                         [KEPT] + self.text["HELP"] + ["A:\\>"])
+        self.assertEqual(read(back, "OWN.TXT"), b"Own DOS started.\r\n")
+        self.assertEqual(read(back, "BEFORE.TXT")[:22],
+                         b"Bios version: 990623\r\n")
         self.assertEqual(read(back, "CONFIG.SYS"), OWN_CONFIG)
         self.assertEqual(read(back, "AUTOEXEC.BAT"),
-                         OWN_AUTOEXEC[:-1] + b"\r\nCALL A:\\K7BOOT.BAT\r\n")
+                         b"@CALL A:\\K7BOOT.BAT START\r\n" +
+                         OWN_AUTOEXECS["OWN"] + b"\n" +
+                         b"@CALL A:\\K7BOOT.BAT TEXT\r\n")
         self.assertIn("K7BOOT.BAT", os.listdir(back))
         self.assertNotIn("FREEDOS.TXT", os.listdir(back))
+
+    def test_own_dos_floppy_that_jumps_away_has_its_backup(self):
+        status, screen, back = floppies["JUMP"]
+        self.assertEqual(status, 1, "QUIT not reached")
+        # The first call's text, without the list, then FreeCOM's word on
+        # the missing label.
+        shown = until_prompt(screen, self.title)
+        self.assertEqual(shown[:2 + len(self.text[""])], [
+            self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
+            self.text[""])
+        self.assertNotIn(self.text["HELP"][1], shown)
+        saved = read(back, "BEFORE.TXT")
+        cmos = read(back, "CMOS.BIN")
+        self.assertEqual(saved, saved_of(with_clock(cmos, cmos))(saved))
+        self.assertNotIn("OWN.TXT", os.listdir(back))
+
+    def test_demo_floppy_boots_a_copy_and_leaves_the_image_alone(self):
+        self.assertTrue(os.path.samefile(BUILD, os.path.dirname(demo_image())),
+                        "./demo floppy boots the source tree's build/dos")
+        status, screen, back, out, err = floppies["DEMO"]
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out.decode(), (
+            "demo: booting build/demo-floppy.img, a copy of %s, which stays as"
+            " it is; Alt+2 (or Esc, then 2), then quit, ends QEMU\n"
+            "demo: build/demo-floppy.img holds what the boot wrote (mdir -i "
+            "build/demo-floppy.img ::)\n" % demo_image()))
+        self.assertEqual(until_prompt(screen, self.title), [
+            self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
+            self.text[""] + self.text["HELP"] + ["A:\\>"])
+        saved = read(back, "BEFORE.TXT")
+        self.assertEqual(saved[:22], b"Bios version: 990623\r\n")
+        self.assertEqual(len(parse_dump(saved[22:])), 128)
+        # The image to be written out is as the build made it: no backup
+        # of QEMU's CMOS in it.
+        with open(demo_image(), "rb") as f:
+            self.assertEqual(f.read(), floppies["DEMO built"])
+        names = subprocess.run(["mdir", "-b", "-i", demo_image(), "::"],
+                               check=True, capture_output=True,
+                               text=True).stdout
+        self.assertNotIn("BEFORE.TXT", names.upper())
 
 
 def tearDownModule():
