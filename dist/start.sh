@@ -9,9 +9,10 @@
 # the programs run from a copy in /tmp/k7, and all they write lands on the
 # stick: the tables in /tmp/k7 are links to the stick's (a section learned
 # is added to the stick's table, and the guided step keeps its dumps beside
-# it), and the first backup of CMOS is the stick's k7/before.txt. Then it
-# loads the kernel's CMOS driver (none for a simulated board, K7TUNE_BOARD)
-# and shows what to type.
+# it), and the first backup of CMOS is the stick's k7/before.txt. It loads
+# the kernel's CMOS driver (none for a simulated board, K7TUNE_BOARD),
+# saves that backup, runs the guided step of learning and shows what to
+# type.
 set -eu
 stick=$(cd "$(dirname "$0")" && pwd -P)
 ram=/tmp/k7
@@ -74,9 +75,17 @@ elif ! "$ram/k7cmos" /s "$backup"; then
   say "the first backup of CMOS failed, as the line above says; change no setting before it is saved"
   exit 1
 fi
-# The guided step of learning a table section, once k7cmos has it (k7cmos
-# /l alone): it saves its dumps beside the stick's tables.
-# "$ram/k7cmos" /l || true
+# The guided step of learning the tables' sections for this BIOS (k7cmos
+# /l alone; it says so and ends where they have them): its dumps go beside
+# the stick's tables. While learning goes on (2) the step it names stands
+# in place of the list below; 3: what it needs could not be read or
+# written, as it says.
+status=0
+"$ram/k7cmos" /l || status=$?
+case $status in
+  2) exit 0 ;;
+  3) exit 1 ;;
+esac
 cat <<EOF
 
 k7tune for ECS K7S5A boards. What to type:

@@ -135,11 +135,14 @@ class LiveStick(unittest.TestCase):
         self.assertEqual(run('"%s/k7tune" /d' % K7).returncode, 126)
         r = self.step("start.sh")
         saved, folder = twin("k7cmos", ["/s", "before.txt"])
+        backup = read(folder + "/before.txt")
+        nothing_to_learn, _ = twin("k7cmos", ["/l"])
         self.assertEqual(r.stderr, b"")
         self.assertEqual(r.stdout.decode(), saved.stdout.decode().replace(
-            "before.txt", K7 + "/before.txt") + TEXT)
+            "before.txt", K7 + "/before.txt") +
+            nothing_to_learn.stdout.decode() + TEXT)
         self.assertEqual(r.returncode, 0)
-        self.assertEqual(read(K7 + "/before.txt"), read(folder + "/before.txt"))
+        self.assertEqual(read(K7 + "/before.txt"), backup)
         self.assertEqual(sorted(os.listdir(RAM)),
                          ["fsball.txt", "k7cmos", "k7tune", "memall.txt"])
         for name in ("k7tune", "k7cmos"):
@@ -161,7 +164,8 @@ class LiveStick(unittest.TestCase):
         r = self.step("start.sh")
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         self.assertEqual(r.stdout.decode(), "%s/before.txt holds CMOS as the "
-                         "first run found it; it stays as it is.\n" % K7 + TEXT)
+                         "first run found it; it stays as it is.\n" % K7 +
+                         nothing_to_learn.stdout.decode() + TEXT)
         self.assertEqual(read(K7 + "/before.txt"), before)
 
     def test_section_learned_lands_on_the_stick(self):
@@ -209,6 +213,36 @@ class LiveStick(unittest.TestCase):
             "100MHZ.TXT", "133MHZ.TXT", "before.txt", "fsball.txt", "k7cmos",
             "k7tune", "memall.txt", "start.sh"])
 
+    def test_guided_step_keeps_its_dump_on_the_stick(self):
+        board = "/tmp/unknown"
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools",
+                                                     "make-board"),
+                        board, "--date", "07/22/02"], check=True)
+        answers = b"y\r83\r2\r4\r2\r3\r"
+        r = self.step("start.sh", answers, board=board)
+        # The same step beside the build's own k7cmos, with its tables.
+        folder = "/tmp/beside"
+        os.mkdir(folder)
+        for name in ("k7cmos", "fsball.txt", "memall.txt"):
+            shutil.copy(PROGRAMS.get(name) or os.path.join(BESIDE[0], name),
+                        folder)
+        env = {"PATH": os.environ["PATH"], "K7TUNE_BOARD": board}
+        saved = subprocess.run([folder + "/k7cmos", "/s", folder + "/before.txt"],
+                               capture_output=True, env=env)
+        learned = subprocess.run([folder + "/k7cmos", "/l"], input=answers,
+                                 capture_output=True, env=env)
+        self.assertEqual(learned.returncode, 2, learned.stdout)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(r.stdout, (saved.stdout + learned.stdout).replace(
+            folder.encode(), K7.encode()))
+        self.assertEqual(sorted(os.listdir(K7 + "/LEARN")),
+                         sorted(os.listdir(folder + "/LEARN")))
+        for name in os.listdir(folder + "/LEARN"):
+            self.assertEqual(read(K7 + "/LEARN/" + name),
+                             read(folder + "/LEARN/" + name))
+        self.assertEqual(sorted(os.listdir(RAM)),
+                         ["fsball.txt", "k7cmos", "k7tune", "memall.txt"])
+
     def test_folder_that_is_not_roots_own_is_refused(self):
         cases = {
             "another user's": lambda: (os.mkdir(RAM), os.chown(RAM, 65534, 65534)),
@@ -253,6 +287,7 @@ def main():
     # paths outside the /tmp that it hides.
     failed = 0
     for name in ("test_readme_steps", "test_section_learned_lands_on_the_stick",
+                 "test_guided_step_keeps_its_dump_on_the_stick",
                  "test_folder_that_is_not_roots_own_is_refused"):
         failed |= subprocess.run(
             ["unshare", "--mount", "--propagation", "private", sys.executable,
