@@ -200,6 +200,7 @@ class Session(unittest.TestCase):
                     "Kept {F}020722.02: FSB 95 A 2 B 4 C 2 D 3\n"
                     "[020722] learned by k7cmos /l\n"
                     "83 x1xxxxxx 1xx1xxxx\n95 x0xxxxxx 0xx0xxxx\n" + FILLERS * 7 +
+                    "Picking: [020722] learned by k7cmos /l\n"
                     "Add this section to fsball.txt? (y/n): Nothing written.\n"
                     "Next: reboot into BIOS setup, change one setting only, "
                     "RAS Precharge time to 4,\n" + NEXT)
@@ -229,6 +230,7 @@ class Session(unittest.TestCase):
                          "0x41 differs too: a section sets only 0x70-0x72\n"
                          "[020722] learned by k7cmos /l\n"
                          "83 x1xxxxxx 1xx1xxxx\n95 x0xxxxxx 0xx0xxxx\n" + FILLERS * 7 +
+                         "Picking: [020722] learned by k7cmos /l\n"
                          "Add this section to fsball.txt? (y/n): Nothing written.\n"
                          "Next: reboot into BIOS setup, change one setting only, "
                          "RAS Precharge time to 4,\n" + NEXT)
@@ -328,8 +330,8 @@ class RandomLayouts(unittest.TestCase):
                 self.assertEqual(code, 2, out)
             for _, out in outs:
                 check_screens(self, out.replace("{F}", "A:\\LEARN\\"))
-            self.assertIn("Added to fsball.txt.", outs[-1][1])
-            self.assertIn("Added to memall.txt.", outs[-1][1])
+            for table in ("fsball.txt", "memall.txt"):
+                self.assertIn("Added to %s.\n" % os.path.join(b.bin, table), outs[-1][1])
             self.assertEqual(outs[-1][0], 0, outs[-1][1])
             self.assertTrue(outs[-1][1].endswith(
                 "Both tables have a section for BIOS 020722 now: try K7TUNE /i and /m.\n"))

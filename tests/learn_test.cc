@@ -71,15 +71,17 @@ class Learn : public K7cmos {
     names.insert({"k7cmos", "k7tune"});
     EXPECT_EQ(Listing(box.programDir()), names);
   }
+  // After the section: the check of the new table, with the lines it
+  // flags, then the question and the table's whole path once it is added.
+  std::string Added(const char* table, const std::string& flagged = "") {
+    return Asked(table, flagged) + "Added to " + box.programDir() + "/" + table +
+           ".\r\n";
+  }
+  static std::string Asked(const char* table, const std::string& flagged = "") {
+    return "Picking: " + kHeader + flagged + "Add this section to " + table +
+           "? (y/n): ";
+  }
 };
-
-std::string Prompt(const char* table) {
-  return std::string("Add this section to ") + table + "? (y/n): ";
-}
-
-std::string Added(const char* table) {
-  return Prompt(table) + "Added to " + table + ".\r\nPicking: " + kHeader;
-}
 
 // Random dumps of one board, the FSB setting changed in random bits of
 // 0x70-0x72 between them, the clock, status, checksum and century bytes
@@ -121,7 +123,7 @@ TEST_F(Learn, FsbPresetsWriteEachDumpsBytes) {
     Outcome o = RunLearn(args, "y\r");
     ASSERT_EQ(o.exitCode, 0) << o.out;
     size_t start = kCmosTitle.size();
-    size_t end = o.out.find(Prompt("fsball.txt"));
+    size_t end = o.out.find("Picking: " + kHeader);
     ASSERT_NE(end, std::string::npos) << o.out;
     const std::string section = o.out.substr(start, end - start);
     EXPECT_EQ(o.out, kCmosTitle + section + Added("fsball.txt"));
@@ -255,7 +257,7 @@ TEST_F(Learn, TemplateGivesEachDumpsField) {
       if (!position[letter])
         check += "line 6: " + std::string(1, static_cast<char>('A' + letter)) +
                  " is missing\r\n";
-    EXPECT_EQ(o.out, kCmosTitle + section + Added("memall.txt") + check);
+    EXPECT_EQ(o.out, kCmosTitle + section + Added("memall.txt", check));
     EXPECT_EQ(o.exitCode, check.empty() ? 0 : 1);
     EXPECT_EQ(Table("memall.txt"), kMemTable + section);
 
@@ -336,6 +338,20 @@ const RefusalCase kRefusals[] = {
      {"fsb", "a.txt", "sub/Longname9.txt", "sub/.txt", "sub/Eightchr.txt"},
      "sub/Longname9.txt: name not 1 to 8 long\r\n"
      "sub/.txt: name not 1 to 8 long\r\n"},
+    // A preset's name is 1 to 8 characters, none a blank or a control
+    // character (each of which would end the name or shift the patterns).
+    {"names_with_blanks_or_controls",
+     {{"a.txt", Dump({})}, {"fsb 133.txt", Dump({{0x70, 0}})},
+      {"tab\t.txt", Dump({{0x70, 2}})}, {"del\x7f.txt", Dump({{0x70, 3}})},
+      {"cr\r", Dump({{0x70, 4}})}, {"nine is 9", Dump({{0x70, 5}})},
+      {"\xe9t\xe9.txt", Dump({{0x70, 7}})}},
+     {"fsb", "a.txt", "fsb 133.txt", "tab\t.txt", "del\x7f.txt", "cr\r", "nine is 9",
+      "\xe9t\xe9.txt"},
+     "fsb 133.txt: name holds a blank or control character\r\n"
+     "tab\t.txt: name holds a blank or control character\r\n"
+     "del\x7f.txt: name holds a blank or control character\r\n"
+     "cr\r: name holds a blank or control character\r\n"
+     "nine is 9: name holds a blank or control character\r\n"},
     {"fsb_not_there", {{"a.txt", Dump({})}, {"b.txt", Dump({{0x57, 0x5A}})}},
      {"fsb", "a.txt", "b.txt"},
      "0x57 differs too: a section sets only 0x70-0x72\r\n"
@@ -460,7 +476,7 @@ TEST_F(LearnFsb, AnythingButYesAddsNothing) {
   for (const std::string answer :
        {"n\r", "N\r", "", "\r", "yes\r", " y\r", "y \r", "y", "y\n", "\x1A"}) {
     Outcome o = Run(answer);
-    EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Prompt("fsball.txt") +
+    EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") +
                          "Nothing written.\r\n")
         << answer;
     EXPECT_EQ(o.exitCode, 2) << answer;
@@ -513,37 +529,94 @@ TEST_F(LearnFsb, ATableUnderItsDosNameIsTheOneAddedTo) {
   unlink((box.programDir() + "/fsball.txt").c_str());
   box.InstallTable("FSBALL.TXT", kFsbTable);
   Outcome o = Run("y\r");
-  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Added("fsball.txt"));
+  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") + "Added to " +
+                       box.programDir() + "/FSBALL.TXT.\r\n");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(Table("FSBALL.TXT"), kFsbTable + kFsbSection);
   ExpectOnlyInProgramDir({"FSBALL.TXT", "memall.txt"});
 }
 
-// A line that holds the version, anywhere k7tune reads, would be taken as
-// the header; one after a Ctrl-Z is never read.
-TEST_F(LearnFsb, ATableThatHasTheVersionAlreadyIsLeftAlone) {
+// The first line that holds the version, anywhere k7tune reads, is the
+// header it takes, and the lines it reads after it are the old section:
+// shown, then replaced after yes, every other byte kept. One after a
+// Ctrl-Z is never read.
+TEST_F(LearnFsb, AnOldSectionIsShownAndReplacedAfterYes) {
+  const std::string nine = Crlf("A 0 0\nB 0 0\nC 0 0\nD 0 0\nE 0 0\nF 0 0\nG 0 0\nH 0 0\n");
   const struct {
+    const char* name;
     std::string table;
-    std::string out;
+    std::string shown;  // the old section's lines
+    const char* lines;
+    std::string after;
   } cases[] = {
-      {kFsbTable + "[030214] mine\r\nP x x\r\n",
-       "fsball.txt line 15 holds 030214 already: [030214] mine\r\n"},
-      {"; for 030214 too\r\n",
-       "fsball.txt line 1 holds 030214 already: ; for 030214 too\r\n"},
-      {"\r\n\r\n; 030214", "fsball.txt line 3 holds 030214 already: ; 030214\r\n"},
+      {"at_the_end", kFsbTable + "[030214] mine\r\nP x x\r\n", "[030214] mine\r\nP x x\r\n",
+       "15-16", kFsbTable + kFsbSection},
+      {"between_others",
+       "; head\r\n[030214] old\r\nx030214 0 0\r\n" + nine + "[020101] next\r\nQ 0 0\r\n\x1A;",
+       "[030214] old\r\nx030214 0 0\r\n" + nine, "2-11",
+       "; head\r\n" + kFsbSection + "[020101] next\r\nQ 0 0\r\n\x1A;"},
+      {"lone_cr_ends", "[030214] old\rA 0 0\r" + nine + "; kept\r", "[030214] old\r\nA 0 0\r\n" + nine,
+       "1-10", kFsbSection + "; kept\r"},
+      {"header_alone", "; for 030214 too\r\n", "; for 030214 too\r\n", "1-1", kFsbSection},
+      {"no_line_end", "\r\n\r\n; 030214", "; 030214\r\n", "3-3", "\r\n\r\n" + kFsbSection},
+      {"ctrl_z_within", "[030214] old\r\nA 1 1\x1A[030214] unseen\r\n",
+       "[030214] old\r\nA 1 1\r\n", "1-2", kFsbSection + "\x1A[030214] unseen\r\n"},
   };
   for (const auto& c : cases) {
+    const std::string first = std::string(c.lines).substr(0, std::string(c.lines).find('-'));
+    const std::string asked = kCmosTitle + "The section for 030214 in fsball.txt, from line " +
+                              first + ":\r\n" + c.shown + "The section learned:\r\n" +
+                              kFsbSection + "Picking: " + kHeader + "Replace lines " +
+                              c.lines + " of fsball.txt? (y/n): ";
     box.InstallTable("fsball.txt", c.table);
+    for (const std::string answer : {"n\r", "", "yes\r"}) {
+      Outcome o = Run(answer);
+      EXPECT_EQ(o.out, asked + "Nothing written.\r\n") << c.name << answer;
+      EXPECT_EQ(o.exitCode, 2) << c.name;
+      EXPECT_EQ(Table("fsball.txt"), c.table) << c.name;
+    }
     Outcome o = Run("y\r");
-    EXPECT_EQ(o.out, kCmosTitle + kFsbSection + c.out +
-                         "k7tune would never reach a second section.\r\n");
-    EXPECT_EQ(o.exitCode, 2);
-    EXPECT_EQ(Table("fsball.txt"), c.table);
+    EXPECT_EQ(o.out, asked + "Replaced lines " + c.lines + " of " + box.programDir() +
+                         "/fsball.txt.\r\n")
+        << c.name;
+    EXPECT_EQ(o.exitCode, 0) << c.name;
+    EXPECT_EQ(Table("fsball.txt"), c.after) << c.name;
+    ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
   }
-  box.InstallTable("fsball.txt", "a\x1A[030214] unseen\r\n");
+}
+
+// A second line that holds the version past the old section: which of the
+// two was meant is for the user to say.
+TEST_F(LearnFsb, TwoSectionsForTheVersionAreRefused) {
+  const std::string old = Crlf("[030214] mine\nA 0 0\nB 0 0\n");
+  const std::string table = kFsbTable + old + "- 0 0\r\n" + Fillers(6) + "; 030214 again\r\n";
+  box.InstallTable("fsball.txt", table);
   Outcome o = Run("y\r");
-  EXPECT_EQ(o.exitCode, 0) << o.out;
-  EXPECT_EQ(Table("fsball.txt"), "a\r\n" + kFsbSection + "\x1A[030214] unseen\r\n");
+  EXPECT_EQ(o.out, kCmosTitle + "The section for 030214 in fsball.txt, from line 15:\r\n" +
+                       old + "- 0 0\r\n" + Fillers(6) +
+                       "fsball.txt line 25 holds 030214 too: ; 030214 again\r\n"
+                       "Nothing written: k7tune reads only the first section for a BIOS.\r\n");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(Table("fsball.txt"), table);
+  ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
+}
+
+// A template's section is its header and the one line after it.
+TEST_F(Learn, AnOldTemplateIsReplaced) {
+  WriteFile(box.workDir() + "/A2", Dump({{0x57, 0x5A}}));
+  WriteFile(box.workDir() + "/A4", Dump({{0x57, 0x6A}}));
+  const std::string old = Crlf("[030214] old\nxxxxxxxxxxxxxxAA\n");
+  box.InstallTable("memall.txt", kMemTable + old + "; rest\r\n");
+  Outcome o = RunLearn({"mem", "A2", "A4"}, "y\r");
+  const std::string section = kHeader + "xxAAxxxxxxxxxxxx\r\n";
+  EXPECT_EQ(o.out, kCmosTitle + "The section for 030214 in memall.txt, from line 5:\r\n" +
+                       old + "The section learned:\r\n" + section + "Picking: " + kHeader +
+                       "line 6: B is missing\r\nline 6: C is missing\r\n"
+                       "line 6: D is missing\r\n"
+                       "Replace lines 5-6 of memall.txt? (y/n): Replaced lines 5-6 of " +
+                       box.programDir() + "/memall.txt.\r\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(Table("memall.txt"), kMemTable + section + "; rest\r\n");
 }
 
 // A byte outside 0x70-0x72 that moves with the FSB: the section is added,
@@ -571,32 +644,51 @@ TEST_F(Learn, BytesBesideTheTimingWordAreNamed) {
   EXPECT_EQ(o.out, kCmosTitle +
                        "0x56 differs too: a section sets only 0x57-0x58\r\n"
                        "0x59 differs too: a section sets only 0x57-0x58\r\n" +
-                       section + Added("memall.txt") +
-                       "line 6: B is missing\r\nline 6: C is missing\r\n"
-                       "line 6: D is missing\r\n");
+                       section +
+                       Added("memall.txt",
+                             "line 6: B is missing\r\nline 6: C is missing\r\n"
+                             "line 6: D is missing\r\n"));
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(Table("memall.txt"), kMemTable + section);
 }
 
-// What the check of the new section finds is shown, and makes it exit 1.
-TEST_F(LearnFsb, TheNewSectionIsChecked) {
+// The new table is checked before the question: one that would hold a
+// trap is never written, and nothing is asked.
+TEST_F(LearnFsb, TheNewTableIsCheckedBeforeTheQuestion) {
   WriteFile(box.workDir() + "/x030214.txt", Dump({{0x70, 0x0F}}));
-  Outcome o = RunLearn({"fsb", "slow.txt", "x030214.txt"}, "y\r");
   const std::string section =
       kHeader + Crlf("slow xxxx000x xxxxxxxx\nx030214 xxxx111x xxxxxxxx\n") + Fillers(7);
-  EXPECT_EQ(o.out, kCmosTitle + section + Added("fsball.txt") +
-                       "line 17: the version again, as on line 15\r\n");
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(Table("fsball.txt"), kFsbTable + section);
+  const std::string refused =
+      "Nothing written: the new table would hold the traps named above.\r\n";
+  Outcome o = RunLearn({"fsb", "slow.txt", "x030214.txt"}, "y\r");
+  EXPECT_EQ(o.out, kCmosTitle + section + "Picking: " + kHeader +
+                       "line 17: the version again, as on line 15\r\n" + refused);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(Table("fsball.txt"), kFsbTable);
+
+  // A trap of the old table's that the new one keeps (CR CR LF line ends,
+  // which shift the presets) refuses it as well.
+  const std::string doubled = "; mine\r\r\n[020517] b\r\r\nP x x\r\r\n";
+  box.InstallTable("fsball.txt", doubled);
+  o = Run("y\r");
+  EXPECT_EQ(o.out, kCmosTitle + kFsbSection +
+                       "line 1: CR CR LF line ends: each line is read as two\r\n"
+                       "Picking: " + kHeader + refused);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(Table("fsball.txt"), doubled);
+  ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
 }
 
 // The old table stays whole when the new one cannot be written.
 TEST_F(LearnFsb, AFailedWriteKeepsTheOldTable) {
-  const std::string table = ReadFile(box.programDir() + "/fsball.txt");
+  // Larger than what the run writes on standard output, which the file
+  // size limit below holds as well.
+  const std::string table = std::string(2000, ';') + "\r\n" + kFsbTable;
   const std::string path = box.programDir() + "/fsball.txt";
+  box.InstallTable("fsball.txt", table);
   chmod(path.c_str(), 0444);
   Outcome o = Run("y\r");
-  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Prompt("fsball.txt") +
+  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") +
                        "Could not write " + path + ": Permission denied\r\n");
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(Table("fsball.txt"), table);
@@ -605,10 +697,31 @@ TEST_F(LearnFsb, AFailedWriteKeepsTheOldTable) {
 
   box.fileSizeLimit = static_cast<long>(table.size()) + 100;
   o = Run("y\r");
-  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Prompt("fsball.txt") +
+  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") +
                        "Could not write " + path + ": File too large\r\n");
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(Table("fsball.txt"), table);
+  ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
+}
+
+// The table found at the start is the one replaced: one put in its place
+// while the question waits is kept, and nothing is written.
+TEST_F(LearnFsb, ATableChangedWhileTheQuestionWaitsIsKept) {
+  const std::string path = box.programDir() + "/fsball.txt";
+  int inputPipe;
+  pid_t pid = box.Start({"/l", "fsb", "slow.txt", "mid.txt", "fast.txt"}, inputPipe);
+  bool asked = box.AwaitOutputEnding(Asked("fsball.txt"));
+  const std::string other = kFsbTable + "; edited meanwhile\r\n";
+  WriteFile(box.root() + "/other", other);
+  EXPECT_EQ(rename((box.root() + "/other").c_str(), path.c_str()), 0);
+  EXPECT_EQ(write(inputPipe, "y\r", 2), 2);
+  close(inputPipe);
+  Outcome o = box.Wait(pid);
+  ASSERT_TRUE(asked) << o.out;
+  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") + "Could not write " +
+                       path + ": it changed meanwhile\r\n");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(Table("fsball.txt"), other);
   ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
 }
 
@@ -642,7 +755,7 @@ class LearnOnMounts : public LearnFsb {
   void ExpectFailure(const std::string& reason) {
     const std::string path = box.programDir() + "/fsball.txt";
     Outcome o = Run("y\r");
-    EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Prompt("fsball.txt") +
+    EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") +
                          "Could not write " + path + ": " + reason + "\r\n");
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_EQ(ReadFile(path), kFsbTable);

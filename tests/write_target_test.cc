@@ -410,7 +410,7 @@ TEST_F(WriteTarget, ADumpOrTableThatIsNoRegularFileIsRefusedUnopened) {
          kCmosTitle + "node: not a regular file\r\n", 2},
         {"k7tune", {"/i"}, true, kHead + "fsball.txt is missing!\r\n", 1},
         {"k7cmos", {"/l", "fsb", "before.txt", "faster.txt"}, true,
-         kCmosTitle + kSection + table + ": not a regular file\r\n", 2},
+         kCmosTitle + table + ": not a regular file\r\n", 2},
     };
     for (const auto& c : cases) {
       const std::string where = std::string(kKindNames[kind]) + ", " +
@@ -628,23 +628,20 @@ TEST_F(WriteTarget, TheTableWriteFollowsALinkOnlyWhereTheKernelsRuleAllows) {
       "[030214] learned by k7cmos /l\r\nslow xxxxxxx0 xxxxxxxx\r\n"
       "fast xxxxxxx1 xxxxxxxx\r\n";
   for (int i = 0; i < 7; ++i) section += "- xxxxxxxx xxxxxxxx\r\n";
-  const std::string prompt = "Add this section to fsball.txt? (y/n): ";
-  const std::string refused = ReadFile("/proc/sys/fs/protected_symlinks") == "1\n"
-                                  ? link + ": Permission denied\r\n"
-                                  : prompt + "Could not write " + link +
-                                        ": Permission denied\r\n";
+  // Refused before the section is shown, when the table is looked for.
   ASSERT_EQ(lchown(link.c_str(), kNobody, 0), 0);
   Outcome o = RunFresh({"/l", "fsb", "slow.txt", "fast.txt"}, "y\r");
-  EXPECT_EQ(o.out, kCmosTitle + section + refused);
+  EXPECT_EQ(o.out, kCmosTitle + link + ": Permission denied\r\n");
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(ReadFile(table), fsb);
   EXPECT_EQ(Listing(bin), (std::set<std::string>{"fsball.txt", "k7cmos",
                                                   "k7tune", "memall.txt"}));
   ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
   o = RunFresh({"/l", "fsb", "slow.txt", "fast.txt"}, "y\r");
-  EXPECT_EQ(o.out, kCmosTitle + section + prompt +
-                       "Added to fsball.txt.\r\nPicking: [030214] learned by "
-                       "k7cmos /l\r\n");
+  EXPECT_EQ(o.out, kCmosTitle + section +
+                       "Picking: [030214] learned by k7cmos /l\r\n"
+                       "Add this section to fsball.txt? (y/n): Added to " +
+                       link + ".\r\n");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(ReadFile(table), fsb + section);
   EXPECT_EQ(LinkText(link), table);

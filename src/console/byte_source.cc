@@ -1,7 +1,10 @@
 #include "byte_source.h"
 
-void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity) {
+void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity,
+                ByteReader read) {
   source.file = file;
+  source.read = read;
+  source.passed = 0;
   source.block = block;
   source.capacity = capacity;
   source.ended = false;
@@ -17,7 +20,8 @@ void OpenSource(ByteSource& source, OsFile file, Byte* block, int capacity) {
 int PeekByte(ByteSource& source) {
   for (;;) {
     if (source.position == source.filled && !source.ended) {
-      int got = OsReadFile(source.file, source.block, source.capacity);
+      source.passed += source.filled;
+      int got = source.read(source.file, source.block, source.capacity);
       // A read error ends the data like the physical end, so every loop
       // over the source comes to an end.
       source.position = 0;
@@ -48,6 +52,11 @@ int PeekByte(ByteSource& source) {
 void SkipByte(ByteSource& source) { ++source.position; }
 
 bool AtEnd(ByteSource& source) { return PeekByte(source) == kEndOfData; }
+
+int32_t SourceOffset(ByteSource& source) {
+  PeekByte(source);
+  return source.passed + source.position;
+}
 
 namespace {
 

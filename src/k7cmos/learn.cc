@@ -22,7 +22,6 @@ const int kFirstDump = 2;
 
 struct Setting {
   const char* word;  // after /l, in any case
-  const char* table;
   const char* span;  // the bytes a section sets
   Byte first;
   int bytes;
@@ -32,9 +31,9 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {"fsb", kFsbTableName, "0x70-0x72", kFsbFirst, kFsbBytes, kFsbPresets,
+    {"fsb", "0x70-0x72", kFsbFirst, kFsbBytes, kFsbPresets,
      LearnFsbPresets, WriteFsbLine},
-    {"mem", kMemoryTableName, "0x57-0x58", kTimingHigh, kTimingBytes,
+    {"mem", "0x57-0x58", kTimingHigh, kTimingBytes,
      kLearnDumpsMax, LearnTemplate, WriteTemplateLine},
 };
 
@@ -90,7 +89,7 @@ bool WarnOfOtherBytes() {
 }
 
 // The header, then the data lines, made by the console's own writers and
-// taken from what they hold, then shown.
+// taken from what they hold.
 void MakeSection() {
   FlushOutput();
   WriteChars("[", 1);
@@ -101,7 +100,6 @@ void MakeSection() {
     WriteLineEnd();
   }
   sectionLength = TakeHeldOutput(section);
-  WriteChars(reinterpret_cast<const char*>(section), sectionLength);
 }
 
 bool SameInAnyCase(const Text& word, const char* lower) {
@@ -166,20 +164,8 @@ int LearnSection() {
   dataLines = setting->learn();
   if (dataLines == 0) return kExitNothingAdded;
   MakeSection();
-  const char* table = setting->table;
-  if (!TableTakesSection(table)) return kExitNothingAdded;
-  WriteString("Add this section to ");
-  WriteString(table);
-  if (!AskYes("? (y/n): ")) {
-    WriteLine("Nothing written.");
-    return kExitNothingAdded;
-  }
-  if (!AddSection(section, sectionLength)) return kExitNothingAdded;
-  WriteString("Added to ");
-  WriteString(table);
-  WriteLine(".");
-  int found = CheckTableForm(setting == kSettings);
-  return warned || found != kExitDone ? kExitDiffers : kExitDone;
+  int result = OfferSection(setting == kSettings, section, sectionLength);
+  return warned && result == kExitDone ? kExitDiffers : result;
 }
 
 void RunLearn() {

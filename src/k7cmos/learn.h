@@ -32,9 +32,9 @@ void StartLearning(int setting);
 // Takes dump n's setup bytes (0x10-0x7F, from setup[0] on) for the
 // setting, and notes the bits in which they differ from those of against.
 void AddLearnedDump(int n, const Byte* setup, const Byte* against);
-// Learns the section of the setting from the LearnDumpCount dumps added, shows it and adds it to its table once the
-// user has agreed: k7cmos /l's exit code, 0 when added, 1 when added with
-// a warning, 2 when nothing was added.
+// Learns the section of the setting from the LearnDumpCount dumps added
+// and offers it for its table (OfferSection): k7cmos /l's exit code, 0 when
+// written, 1 when written with a warning, 2 when nothing was written.
 int LearnSection();
 // "PATH and PATH" of dumps one and other, then the text, as a line.
 void WriteTwoPaths(int one, int other, const char* text);
@@ -48,15 +48,18 @@ void WriteFsbLine(int n);
 int LearnTemplate();
 void WriteTemplateLine(int n);
 
-// The table of that name in the program's directory can take a section
-// for BiosVersion: it is missing (and will be made) or readable, and no
-// line of it that k7tune reads holds the version. False after a line
-// saying why not.
-bool TableTakesSection(const char* name);
-// Puts a new table in its place: the old one's bytes with the section's
-// after its text, in front of the first Ctrl-Z, a line end first when its
-// last line has none. False after a line saying why not; the old table is
-// then as it was.
-bool AddSection(const Byte* section, int count);
+// Puts a learned section into fsball.txt (fsb) or memall.txt in
+// ProgramDir, for BiosVersion: section holds count bytes, its header line
+// and data lines, each ended by CR LF. Where the table holds a section for
+// the version already, its lines are shown first and the new section takes
+// their place; else it is added at the end of the text. The section is
+// shown, the new table checked as /t checks its form, and only then, when
+// no trap is found, the question is put; the table is written only after
+// an explicit yes, through a new file that replaces it when whole, and
+// every other byte of it is kept. Refused: a table that cannot be read, or
+// that holds two sections for the version. Returns kExitDone when written,
+// kExitDiffers when written with letters left out of a template, and
+// kExitNothingAdded when nothing was written, after a line saying why.
+int OfferSection(bool fsb, const Byte* section, int count);
 
 #endif

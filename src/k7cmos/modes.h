@@ -3,6 +3,7 @@
 #define K7TUNE_K7CMOS_MODES_H
 
 #include "../base/text.h"
+#include "../console/byte_source.h"
 
 const int kExitDiffers = 1;
 const int kExitUnreadable = 2;
@@ -31,11 +32,14 @@ const int kExitUsage = 2;
 // are usable and nothing is flagged, 1 with warnings, 2 when a table cannot
 // be used.
 [[noreturn]] void RunTableCheck();
-// The traps of form in the section for BiosVersion of fsball.txt (fsb) or
-// memall.txt, found as RunTableCheck finds them but without the board:
-// the header k7tune picks and a line for each trap. Returns the exit code
-// RunTableCheck would give for that table.
-int CheckTableForm(bool fsb);
+// The traps of form in the section for BiosVersion of a table that read
+// gives (file passed on to it), fsball.txt's (fsb) or memall.txt's, found
+// as RunTableCheck finds them but without the board: the header k7tune
+// picks and a line for each trap. Returns kExitDone when none is flagged,
+// kExitDiffers when only letters of the template are missing (the fields
+// k7tune /m then leaves alone, as in a template learned in part), and
+// kExitUnreadable for any other trap or a table without the section.
+int CheckTableForm(bool fsb, OsFile file, ByteReader read);
 // Learns a section of fsball.txt or memall.txt, as the word after /l
 // says, from the dumps named after it, and adds it to the table once the
 // user has agreed. Exit 0 when added, 1 when added with a warning, 2 when

@@ -17,7 +17,11 @@
 namespace {
 
 int status;        // the exit code so far
+bool trapped;      // a line flagged, other than a letter left out
 bool onBoard = true;  // the bytes k7tune would write are shown
+// Without the board: the table still to be written, read through this.
+OsFile newTableFile;
+ByteReader newTable;
 Word headerLine;   // where the section starts
 bool crCrLfNamed;    // the table's CR CR LF line ends told already
 bool lastEndLoneCr;  // the line before ended in a CR without an LF
@@ -28,9 +32,12 @@ void Flag(int level) {
   if (status < level) status = level;
 }
 
-// "line N: " before a warning about line N.
-void WriteAtLine(Word line) {
+// "line N: " before a warning about line N; trap is false only for a
+// template's letter left out, which k7tune /m takes as a field to leave
+// alone: what a template learned in part has.
+void WriteAtLine(Word line, bool trap = true) {
   Flag(kExitDiffers);
+  trapped |= trap;
   WriteString("line ");
   WriteDecimal(line);
   WriteString(": ");
@@ -68,29 +75,37 @@ void ReadCheckedLine() {
     Warn(TableLineNumber, "the version again, as on line ", headerLine);
 }
 
+// Says why k7tune would find no section in the table just searched.
+void WriteWhyNoSection() {
+  if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0) {
+    WriteLine("LF line ends: convert to CR LF (unix2dos)");
+  } else if (LineHoldsVersion()) {
+    WriteLine("the header is the last line");
+  } else {
+    WriteLine("no line holds the version");
+    // Once, for both tables alike.
+    if (!pointed) PointToLearning();
+    pointed = true;
+  }
+}
+
 // Opens the table and finds its section as k7tune does, or says why k7tune
-// would not; true with the header echoed as k7tune echoes it.
+// would not; true with the header echoed as k7tune echoes it. A table still
+// to be written has the section: one found without it was cut short by a
+// read that failed, which its maker tells.
 bool StartTable(const char* name) {
   TableLineNumber = 0;
   crCrLfNamed = false;
   lastEndLoneCr = false;
-  if (TryOpenBoardTable(name)) {
+  if (!onBoard) OpenTableFrom(newTableFile, newTable);
+  if (!onBoard || TryOpenBoardTable(name)) {
     if (onBoard) WriteLine(name);
     if (SearchBiosSection()) {
       headerLine = TableLineNumber;
       WritePicking();
       return true;
     }
-    if (TableLineNumber == 1 && FindInText(Line, "\n", 1) >= 0)
-      WriteLine("LF line ends: convert to CR LF (unix2dos)");
-    else if (LineHoldsVersion())
-      WriteLine("the header is the last line");
-    else {
-      WriteLine("no line holds the version");
-      // Once, for both tables alike.
-      if (onBoard && !pointed) PointToLearning();
-      pointed = true;
-    }
+    if (onBoard) WriteWhyNoSection();
     CloseBoardTable();
   }
   Flag(kExitUnreadable);
@@ -246,7 +261,7 @@ void CheckMemoryTable() {
     else if (field & taken) trap = " overlaps a field";
     taken |= field;
     if (trap != nullptr) {
-      WriteAtLine(line);
+      WriteAtLine(line, field != 0);
       WriteChars(&letter, 1);
       WriteLine(trap);
     }
@@ -267,12 +282,17 @@ void RunTableCheck() {
   EndRun(status);
 }
 
-int CheckTableForm(bool fsb) {
+int CheckTableForm(bool fsb, OsFile file, ByteReader read) {
   AfterTableLine = CountEditorLine;
   onBoard = false;
+  newTableFile = file;
+  newTable = read;
+  status = kExitDone;
+  trapped = false;
   if (fsb)
     CheckFsbTable();
   else
     CheckMemoryTable();
-  return status;
+  AfterTableLine = nullptr;
+  return trapped || status == kExitUnreadable ? kExitUnreadable : status;
 }

@@ -30,8 +30,12 @@ bool TryOpenBoardTable(const char* name) {
     WriteLine(" is missing!");
     return false;
   }
-  OpenSource(tableFile, file, TableBlock, kTableBlockSize);
+  OpenTableFrom(file, OsReadFile);
   return true;
+}
+
+void OpenTableFrom(OsFile file, ByteReader read) {
+  OpenSource(tableFile, file, TableBlock, kTableBlockSize, read);
 }
 
 namespace {
@@ -102,11 +106,14 @@ bool LineHoldsVersion() {
   return FindInText(Line, BiosVersion, kBiosVersionLength) >= 0;
 }
 
-void ReadTableLine() {
+bool ReadTableLine() {
   bool endedByCr = ReadLineInto(tableFile, Line);
   ++TableLineNumber;
   if (AfterTableLine != nullptr) AfterTableLine(endedByCr);
+  return endedByCr;
 }
+
+int32_t TableOffset() { return SourceOffset(tableFile); }
 
 bool TableLfAfterCr() {
   PeekByte(tableFile);  // passes over the LF, if there is one
@@ -115,4 +122,7 @@ bool TableLfAfterCr() {
 
 bool TableAtEnd() { return AtEnd(tableFile); }
 
-void CloseBoardTable() { OsCloseFile(tableFile.file); }
+void CloseBoardTable() {
+  // A table still to be written may have no file behind it at all.
+  if (tableFile.file != kNoFile) OsCloseFile(tableFile.file);
+}

@@ -4,6 +4,7 @@
 #define K7TUNE_TABLES_TABLE_FILE_H
 
 #include "../base/text.h"
+#include "../console/byte_source.h"
 #include "../os/os.h"
 
 inline constexpr char kFsbTableName[] = "fsball.txt";
@@ -27,6 +28,9 @@ bool TablePath(const char* name, Text& path);
 // upper-case name too (OsOpenReadOrUpperCase); false after the line
 // "<name> is missing!" when that fails.
 bool TryOpenBoardTable(const char* name);
+// Reads a table through read instead (file is passed on to it): one that is
+// still to be written, made of another's bytes.
+void OpenTableFrom(OsFile file, ByteReader read);
 // The same as TryOpenBoardTable, but ends the run when the file cannot be
 // opened.
 void OpenBoardTable(const char* name);
@@ -50,8 +54,11 @@ void PointToLearning();
 void WritePicking();
 // Line holds BiosVersion.
 bool LineHoldsVersion();
-// The next line into Line; empty at the end, however often called.
-void ReadTableLine();
+// The next line into Line; empty at the end, however often called. True
+// when a CR ended it.
+bool ReadTableLine();
+// Where the next line starts, counted in bytes from the start of the file.
+int32_t TableOffset();
 // Called after each line read, when set: whether a CR ended the line.
 extern void (*AfterTableLine)(bool endedByCr);
 // After a line that a CR ended: whether an LF came right after the CR.

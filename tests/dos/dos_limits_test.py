@@ -283,14 +283,15 @@ class DosLimitsTest(unittest.TestCase):
         section = dos_lines("[030214] learned by k7cmos /l",
                             "SLOW xxxxxx01 xxxxxxxx", "FAST xxxxxx10 xxxxxxxx",
                             *["- xxxxxxxx xxxxxxxx"] * 7)
-        asked = TITLE + section + b"Add this section to fsball.txt? (y/n): "
+        asked = (TITLE + section + dos_lines("Picking: [030214] learned by k7cmos /l") +
+                 b"Add this section to fsball.txt? (y/n): ")
         for name in ("LROOM1", "LROOM2"):
             self.assertEqual(self.read(name, "OUT.TXT"), asked + dos_lines(
                 r"Could not write A:\fsball.txt: disk full"), name)
             self.assertEqual(self.errorlevels(name), [2], name)
             self.assertTrue(self.image_as_made(name), name)
         self.assertEqual(self.read("LROOM3", "OUT.TXT"), asked + dos_lines(
-            "Added to fsball.txt.", "Picking: [030214] learned by k7cmos /l"))
+            r"Added to A:\fsball.txt."))
         self.assertEqual(self.errorlevels("LROOM3"), [0])
         self.assertEqual(fat12.files(self.path("LROOM3", "A.IMG")),
                          dict(on_floppy, **{"FSBALL.TXT": OLD_TABLE + section}))

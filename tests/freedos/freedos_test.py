@@ -402,13 +402,15 @@ def learn_cases():
             "Saved 128 bytes of CMOS to %s.TXT." % name)
     runs += [r"{c} /l fsb F100.TXT F133.TXT F150.TXT < Y.TXT > LF.TXT",
              r"{c} /l MEM A2.TXT A3.TXT A4.TXT < Y.TXT > LM.TXT"]
-    out["LF.TXT"] = (TITLE + section + b"Add this section to fsball.txt? "
-                     b"(y/n): " + dos_lines("Added to fsball.txt.") +
-                     b"Picking: " + section.split(b"\r\n")[0] + b"\r\n")
-    out["LM.TXT"] = (TITLE + template + b"Add this section to memall.txt? "
-                     b"(y/n): " + dos_lines("Added to memall.txt.") +
-                     b"Picking: " + template.split(b"\r\n")[0] + b"\r\n" +
-                     dos_lines(*("line 3: %s is missing" % c for c in "BCD")))
+    # The new table checked before the question; the table named by the
+    # path it was written to.
+    out["LF.TXT"] = (TITLE + section + b"Picking: " + section.split(b"\r\n")[0] +
+                     b"\r\nAdd this section to fsball.txt? (y/n): " +
+                     dos_lines(r"Added to A:\LEARN\fsball.txt."))
+    out["LM.TXT"] = (TITLE + template + b"Picking: " + template.split(b"\r\n")[0] +
+                     b"\r\n" + dos_lines(*("line 3: %s is missing" % c for c in "BCD")) +
+                     b"Add this section to memall.txt? (y/n): " +
+                     dos_lines(r"Added to A:\LEARN\memall.txt."))
     out["FSBALL.TXT"] = fsball + section
     out["MEMALL.TXT"] = fsball + template + b"\x1a"
     # Each preset chosen on a board in the state of the one before it.
