@@ -1,7 +1,7 @@
 """The files of the DOS programs as DOS users get them, shared by
 make-dos-package and make-boot-floppy: the programs and tables of a DOS
-build, and the manuals, the table guide and the licence as DOS text (8.3
-names, CR LF, lines of at most 79 characters)."""
+build, and the manuals, the table guide, the safety file and the licence
+as DOS text (8.3 names, CR LF, lines of at most 79 characters)."""
 import os
 import re
 import subprocess
@@ -65,9 +65,10 @@ def programs(build):
 
 
 def documents(build):
-    """The manuals, the table guide and the licence."""
+    """The manuals, the table guide, the safety file and the licence."""
     return [("K7TUNE.TXT", dos_text(manual_text(build, "k7tune.8"))),
             ("K7CMOS.TXT", dos_text(manual_text(build, "k7cmos.8"))),
             ("TABLES.TXT", dos_text(read("doc/tables.txt").decode("ascii"))),
+            ("SAFETY.TXT", dos_text(read("doc/safety.txt").decode("ascii"))),
             ("GPL.TXT", read("gpl.txt").replace(b"\r\n", b"\n")
              .replace(b"\n", b"\r\n"))]

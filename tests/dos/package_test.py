@@ -24,6 +24,7 @@ LAYOUT = [
     "DOC/K7TUNE/K7TUNE.TXT",
     "DOC/K7TUNE/K7CMOS.TXT",
     "DOC/K7TUNE/TABLES.TXT",
+    "DOC/K7TUNE/SAFETY.TXT",
     "DOC/K7TUNE/GPL.TXT",
     "SOURCE/K7TUNE/SOURCES.ZIP",
     "FLOPPY/K7TUNE.IMG",
@@ -78,8 +79,13 @@ class DosPackage(unittest.TestCase):
         self.assertEqual(lsm[0], "Begin3")
         fields = {l.split(":", 1)[0] for l in lsm if re.match(r"^[A-Z][\w-]+:", l)}
         for field in ("Title", "Version", "Entered-date", "Description",
-                      "Keywords", "Author", "Platforms", "Copying-policy"):
+                      "Keywords", "Author", "Primary-site", "Platforms",
+                      "Copying-policy"):
             self.assertIn(field, fields)
+        # Where the sources are: the package's own copy of the tree.
+        self.assertIn("Primary-site:   SOURCE\\K7TUNE\\SOURCES.ZIP in this package: the whole",
+                      lsm)
+        self.assertIn("SOURCE/K7TUNE/SOURCES.ZIP", self.zip.namelist())
         self.assertIn("Version:        " + VERSION, lsm)
         self.assertEqual(lsm[-2:], ["End", ""])
 
