@@ -472,7 +472,7 @@ TEST_F(WriteTarget, AFileWithATablesInodeNumberElsewhereIsNoTable) {
   const std::string fsb = ReadFile(bin + "/fsball.txt");
   const std::string other = box.root() + "/other";
   mkdir(other.c_str(), 0755);
-  Mount("tmpfs", bin, "tmpfs", 0, "size=1m");
+  Mount("tmpfs", bin, "tmpfs", 0, "size=64m");  // the sanitizers' k7cmos is over 1 MiB
   Mount("tmpfs", other, "tmpfs", 0, "size=1m");
   WriteFile(bin + "/fsball.txt", fsb);
   WriteFile(bin + "/k7cmos", program);
