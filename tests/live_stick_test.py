@@ -198,7 +198,7 @@ class LiveStick(unittest.TestCase):
         wanted = subprocess.run(
             [os.path.join(folder, "k7cmos"), "/l", "fsb", "/tmp/100MHZ.TXT",
              "/tmp/133MHZ.TXT"], input=b"y\r", capture_output=True, cwd="/tmp",
-            env={"PATH": os.environ["PATH"]})
+            env={"PATH": os.environ["PATH"], "K7TUNE_BOARD": board})
         self.assertEqual(r.returncode, wanted.returncode)
         out = wanted.stdout.replace(b"/tmp/beside/", RAM.encode() + b"/")
         for fsb in (b"100MHZ", b"133MHZ"):
