@@ -67,14 +67,16 @@ TEST_F(K7cmos, BreakAtEveryAccessOfARestore) {
 // file is then either the old one or wholly new, as the last line says,
 // and no temporary file is left beside it.
 TEST_F(K7cmos, BreakAtEveryAccessOfASave) {
-  WriteFile(box.workDir() + "/save.txt", "old\r\n");
+  const std::string asked =
+      kCmosTitle + "save.txt is not a CMOS dump. Replace it? (y/n): ";
   for (int k = 1; k <= 128; ++k) {
+    WriteFile(box.workDir() + "/save.txt", "old\r\n");
     box.environment = {{"K7TUNE_SIM_FAULT", std::to_string(k) + " SIGINT"}};
-    Outcome o = RunFresh({"/s", "save.txt"}, "");
+    Outcome o = RunFresh({"/s", "save.txt"}, "y\r");
     std::string where = "k=" + std::to_string(k);
     EXPECT_EQ(o.exitCode, 255) << where;
-    bool saved = o.out == kCmosTitle + "Saved 128 bytes of CMOS to save.txt.\r\n";
-    EXPECT_TRUE(saved || o.out == kCmosTitle) << where << o.out;
+    bool saved = o.out == asked + "Saved 128 bytes of CMOS to save.txt.\r\n";
+    EXPECT_TRUE(saved || o.out == asked) << where << o.out;
     EXPECT_EQ(ReadFile(box.workDir() + "/save.txt"),
               saved ? SavedDump(StartCmos()) : "old\r\n")
         << where;

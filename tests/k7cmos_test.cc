@@ -138,10 +138,12 @@ TEST_F(K7cmos, ModesInEitherCase) {
     std::vector<std::string> lower = upper;
     lower[0][1] = static_cast<char>(lower[0][1] | 0x20);
     box.WriteBoard(Changed({{0x70, 0x07}}), Firmware("05/17/02"));
+    unlink((box.workDir() + "/saved.txt").c_str());
     Outcome want = RunFresh(lower, "y\r\n");
     std::string wantTrace = box.Trace();
     std::string saved = upper.size() > 1 ? ReadFile(box.workDir() + "/" + upper[1]) : "";
     box.WriteBoard(Changed({{0x70, 0x07}}), Firmware("05/17/02"));
+    unlink((box.workDir() + "/saved.txt").c_str());
     Outcome o = RunFresh(upper, "y\r\n");
     EXPECT_NE(want.out, kCmosTitle + kCmosUsage) << upper[0];
     EXPECT_EQ(o.out, want.out) << upper[0];
@@ -158,8 +160,12 @@ TEST_F(K7cmos, SaveWritesTheVersionAndTheDumpBlock) {
   const std::string dShows = RunTune({"/d"}, "").out.substr(kHead.size());
   for (const std::string& before : {std::string(), std::string(70000, 'x')}) {
     if (!before.empty()) WriteFile(box.workDir() + "/save.txt", before);
-    Outcome o = RunFresh({"/s", "save.txt"}, "");
-    EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to save.txt.\r\n");
+    Outcome o = RunFresh({"/s", "save.txt"}, "y\r");
+    EXPECT_EQ(o.out, kCmosTitle +
+                         (before.empty() ? ""
+                                         : "save.txt is not a CMOS dump. "
+                                           "Replace it? (y/n): ") +
+                         "Saved 128 bytes of CMOS to save.txt.\r\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(ReadFile(box.workDir() + "/save.txt"), SavedDump(StartCmos()));
@@ -169,6 +175,97 @@ TEST_F(K7cmos, SaveWritesTheVersionAndTheDumpBlock) {
     EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"save.txt"});
   }
   EXPECT_EQ(box.Cmos(), StartCmos());
+}
+
+// An existing file may be the only way back: it is named as a restore
+// would read it, and replaced only after y or Y and Enter. Anything else,
+// the end of the input included, keeps it and fails the save.
+TEST_F(K7cmos, SaveOverAFileAsksFirst) {
+  const std::string saved = SavedDump(StartCmos());
+  const struct {
+    const char* name;
+    std::string file;
+    std::string what;  // after "save.txt "
+  } files[] = {
+      {"this board's", SavedDump(Changed({{0x70, 0x07}})),
+       "is a CMOS dump of BIOS 020517."},
+      {"another BIOS's", SavedDump(StartCmos(), "030101"),
+       "is a CMOS dump of BIOS 030101."},
+      {"no version", saved.substr(saved.find("\r\n") + 2),
+       "is a CMOS dump without a BIOS version."},
+      {"text", "OLD\r\n", "is not a CMOS dump."},
+      {"empty", "", "is not a CMOS dump."},
+      {"cut", saved.substr(0, saved.size() - 60), "is not a CMOS dump."},
+  };
+  const struct {
+    std::string answer;
+    bool yes;
+  } answers[] = {{"y\r", true},  {"Y\r\n", true}, {"n\r", false},
+                 {"", false},     {"y\n", false},   {"yes\r", false},
+                 {" y\r", false}, {"\x1A", false}};
+  const std::string path = box.workDir() + "/save.txt";
+  for (const auto& f : files) {
+    for (const auto& a : answers) {
+      const std::string where =
+          std::string(f.name) + " " + testing::PrintToString(a.answer);
+      WriteFile(path, f.file);
+      Outcome o = RunFresh({"/s", "save.txt"}, a.answer);
+      EXPECT_EQ(o.out, kCmosTitle + "save.txt " + f.what +
+                           " Replace it? (y/n): " +
+                           (a.yes ? "Saved 128 bytes of CMOS to save.txt.\r\n"
+                                  : "Nothing written: save.txt is kept.\r\n"))
+          << where;
+      EXPECT_EQ(o.exitCode, a.yes ? 0 : 1) << where;
+      EXPECT_EQ(ReadFile(path), a.yes ? saved : f.file) << where;
+      // A no reads no CMOS at all.
+      EXPECT_EQ(box.Trace(), a.yes ? Reads(StartCmos(), 0x00, 0x7F) : "")
+          << where;
+      EXPECT_EQ(Listing(box.workDir()), std::set<std::string>{"save.txt"})
+          << where;
+    }
+  }
+}
+
+// The answer may take long: the file is looked at again just before the
+// replace, and one that is no longer what the question named (another
+// file in its place, written to meanwhile, or gone) is kept as it is now.
+TEST_F(K7cmos, SaveOverAFileChangedDuringTheQuestionWritesNothing) {
+  const std::string work = box.workDir();
+  const std::string path = work + "/save.txt";
+  const std::string asked =
+      kCmosTitle + "save.txt is not a CMOS dump. Replace it? (y/n): ";
+  enum Change { kReplaced, kWritten, kRemoved };
+  for (Change change : {kReplaced, kWritten, kRemoved}) {
+    const std::string where = std::to_string(change);
+    WriteFile(path, "old\r\n");
+    unlink(box.tracePath().c_str());
+    int input;
+    pid_t pid = box.Start({"/s", "save.txt"}, input);
+    bool shown = box.AwaitOutputEnding(asked);
+    std::string now = "other\r\n";
+    if (change == kReplaced) {
+      WriteFile(work + "/other", now);
+      rename((work + "/other").c_str(), path.c_str());
+    } else if (change == kWritten) {
+      WriteFile(path, now);
+    } else {
+      unlink(path.c_str());
+    }
+    ssize_t sent = write(input, "y\r", 2);
+    close(input);
+    Outcome o = box.Wait(pid);
+    ASSERT_TRUE(shown) << where << ": the question never came";
+    EXPECT_EQ(sent, 2) << where;
+    EXPECT_EQ(o.out, asked + "Could not write save.txt: it changed meanwhile\r\n")
+        << where;
+    EXPECT_EQ(o.exitCode, 1) << where;
+    if (change == kRemoved) {
+      EXPECT_EQ(Listing(work), std::set<std::string>()) << where;
+    } else {
+      EXPECT_EQ(ReadFile(path), now) << where;
+      EXPECT_EQ(Listing(work), std::set<std::string>{"save.txt"}) << where;
+    }
+  }
 }
 
 // The temporary file lies beside the target, so that it can be renamed.
@@ -251,9 +348,16 @@ TEST_F(K7cmos, SaveThroughALinkWritesWhereItPoints) {
   };
   for (const auto& c : cases) {
     WriteFile(stick + "/before.txt", "old\r\n");
-    Outcome o = RunFresh({"/s", c.name}, "");
+    Outcome o = RunFresh({"/s", c.name}, "y\r");
     std::string name = c.name;
-    EXPECT_EQ(o.out, kCmosTitle + (c.line.empty()
+    // An existing file at the end is asked for, a read-only one too: its
+    // refusal comes with the replace.
+    bool asked = c.line.empty() || name == "ro";
+    EXPECT_EQ(o.out, kCmosTitle +
+                         (asked ? name + " is not a CMOS dump. Replace it? "
+                                         "(y/n): "
+                                : "") +
+                         (c.line.empty()
                                       ? "Saved 128 bytes of CMOS to " + name + ".\r\n"
                                       : "Could not write " + name + ": " + c.line + "\r\n"))
         << name;
@@ -304,7 +408,7 @@ TEST_F(K7cmos, SaveRefusesTheProgramsTables) {
                                 "table (fsball.txt or memall.txt)\r\n");
   EXPECT_EQ(ReadFile(bin + "/MEMALL.TXT"), mem);
   WriteFile(box.workDir() + "/fsball.txt", fsb);
-  o = RunFresh({"/s", "fsball.txt"}, "");
+  o = RunFresh({"/s", "fsball.txt"}, "y\r");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(ReadFile(box.workDir() + "/fsball.txt"), SavedDump(StartCmos()));
 }

@@ -26,6 +26,10 @@ namespace {
 
 const uid_t kNobody = 65534;
 const std::string kOld = "old\r\n";
+// What k7cmos /s asks before it replaces kOld (no dump) at path.
+std::string Question(const std::string& path) {
+  return path + " is not a CMOS dump. Replace it? (y/n): ";
+}
 
 std::string LinkText(const std::string& link) {
   char to[4096];
@@ -47,9 +51,10 @@ const Write kWrites[] = {
 
 class WriteTarget : public K7cmos {
  protected:
+  // k7cmos /s is answered yes, should it ask before it replaces a file.
   Outcome RunWrite(const Write& w) {
     box.programName = w.program;
-    Outcome o = RunFresh(w.args, "");
+    Outcome o = RunFresh(w.args, "y\r");
     box.programName = "k7cmos";
     return o;
   }
@@ -57,10 +62,16 @@ class WriteTarget : public K7cmos {
   std::string Written(const Write& w) {
     return w.name == "bios.bin" ? Firmware("05/17/02") : SavedDump(StartCmos());
   }
-  std::string Saved(const Write& w) {
+  // What k7cmos /s asks before it replaces a file that is not a dump (the
+  // old one of these tests), after its title.
+  std::string Asked(const Write& w) {
+    return w.name == "bios.bin" ? "" : Question(w.name);
+  }
+  std::string Saved(const Write& w, bool existed = true) {
     return w.name == "bios.bin" ? kHead
-                                : kCmosTitle + "Saved 128 bytes of CMOS to " +
-                                      w.name + ".\r\n";
+                                : kCmosTitle + (existed ? Asked(w) : "") +
+                                      "Saved 128 bytes of CMOS to " + w.name +
+                                      ".\r\n";
   }
   std::string Refused(const Write& w, const std::string& reason) {
     return (w.name == "bios.bin" ? kHead : kCmosTitle) + "Could not write " +
@@ -170,9 +181,10 @@ TEST_F(WriteTarget, FortyLinksAreFollowedAndNoMore) {
   };
   for (const auto& c : cases) {
     WriteFile(work + "/sub/before.txt", kOld);
-    Outcome o = RunFresh({"/s", c.path}, "");
+    Outcome o = RunFresh({"/s", c.path}, "y\r");
     bool followed = c.links <= 40;
-    EXPECT_EQ(o.out, kCmosTitle + (followed ? "Saved 128 bytes of CMOS to " +
+    EXPECT_EQ(o.out, kCmosTitle + (followed ? Question(c.path) +
+                                                  "Saved 128 bytes of CMOS to " +
                                                   c.path + ".\r\n"
                                             : "Could not write " + c.path +
                                                   ": Too many levels of "
@@ -210,8 +222,9 @@ TEST_F(WriteTarget, ARelativeLinkCountsFromItsOwnDirectory) {
   };
   for (const auto& c : cases) {
     WriteFile(work + "/sub/before.txt", kOld);
-    Outcome o = RunFresh({"/s", c.path}, "");
-    EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to " + c.path + ".\r\n")
+    Outcome o = RunFresh({"/s", c.path}, "y\r");
+    EXPECT_EQ(o.out, kCmosTitle + Question(c.path) +
+                         "Saved 128 bytes of CMOS to " + c.path + ".\r\n")
         << c.path;
     EXPECT_EQ(o.exitCode, 0) << c.path;
     EXPECT_EQ(ReadFile(work + "/" + c.file), SavedDump(StartCmos())) << c.path;
@@ -450,8 +463,9 @@ TEST_F(WriteTarget, NamesUpTo255CharactersSave) {
   mkdir((work + "/" + std::string(120, 'd')).c_str(), 0755);
   for (const std::string& path : cases) {
     WriteFile(work + "/" + path, kOld);
-    Outcome o = RunFresh({"/s", path}, "");
-    EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to " + path + ".\r\n")
+    Outcome o = RunFresh({"/s", path}, "y\r");
+    EXPECT_EQ(o.out, kCmosTitle + Question(path) +
+                         "Saved 128 bytes of CMOS to " + path + ".\r\n")
         << path.size();
     EXPECT_EQ(o.exitCode, 0) << path.size();
     EXPECT_EQ(ReadFile(work + "/" + path), SavedDump(StartCmos())) << path.size();
@@ -490,8 +504,9 @@ TEST_F(WriteTarget, AFileWithATablesInodeNumberElsewhereIsNoTable) {
     else unlink(path.c_str());
   }
   if (twin.empty()) GTEST_SKIP() << "no inode number shared by the two file systems";
-  Outcome o = RunFresh({"/s", twin}, "");
-  EXPECT_EQ(o.out, kCmosTitle + "Saved 128 bytes of CMOS to " + twin + ".\r\n");
+  Outcome o = RunFresh({"/s", twin}, "y\r");
+  EXPECT_EQ(o.out, kCmosTitle + Question(twin) + "Saved 128 bytes of CMOS to " +
+                       twin + ".\r\n");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(ReadFile(twin), SavedDump(StartCmos()));
   EXPECT_EQ(ReadFile(bin + "/fsball.txt"), fsb);
@@ -536,11 +551,12 @@ TEST_F(WriteTarget, ALinkSwappedWhileTheRunGoesOnNeverMovesTheWrite) {
     int saved = 0, refused = 0;
     for (int run = 0; run < 300; ++run) {
       WriteFile(work + "/ok.txt", kOld);
-      Outcome o = box.Run({"/s", "before.txt"}, "");
+      Outcome o = box.Run({"/s", "before.txt"}, "y\r");
       bool wasSaved = o.exitCode == 0;
       (wasSaved ? saved : refused) += 1;
-      EXPECT_EQ(o.out, kCmosTitle + (wasSaved ? "Saved 128 bytes of CMOS to "
-                                               "before.txt.\r\n"
+      EXPECT_EQ(o.out, kCmosTitle + (wasSaved ? Question("before.txt") +
+                                                   "Saved 128 bytes of CMOS to "
+                                                   "before.txt.\r\n"
                                              : "Could not write before.txt: " +
                                                    f.reason + "\r\n"))
           << run;
@@ -584,6 +600,8 @@ TEST_F(WriteTarget, ATargetChangedMeanwhileIsNotReplaced) {
     unlink(box.tracePath().c_str());
     int inputPipe;
     pid_t pid = box.Start({"/s", "before.txt"}, inputPipe);
+    // The yes to the question before an existing file is replaced.
+    if (c.existed) ASSERT_EQ(write(inputPipe, "y\r", 2), 2);
     close(inputPipe);
     siginfo_t info = {};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED), 0);
@@ -597,6 +615,7 @@ TEST_F(WriteTarget, ATargetChangedMeanwhileIsNotReplaced) {
     kill(pid, SIGCONT);
     Outcome o = box.Wait(pid);
     EXPECT_EQ(o.out, kCmosTitle +
+                         (c.existed ? Question("before.txt") : "") +
                          "Could not write before.txt: it changed meanwhile\r\n")
         << c.name;
     EXPECT_EQ(o.exitCode, 1) << c.name;

@@ -11,11 +11,6 @@ namespace {
 // saved dump fits in one.
 Byte block[1024];
 
-bool Refuse(const char* path, const char* reason) {
-  WritePathLine(path, reason);
-  return false;
-}
-
 void WriteVersion(const DumpRead& dump) {
   if (dump.hasVersion)
     WriteChars(dump.version, kDumpVersionLength);
@@ -28,24 +23,28 @@ void WriteVersion(const DumpRead& dump) {
 bool ReadDumpFile(Text& path, DumpRead& dump) {
   const char* name = CString(path);
   OsFile file = OsOpenRead(name);
-  if (file == kNoFile) return Refuse(name, OsErrorText());
+  const char* reason =
+      file == kNoFile ? OsErrorText() : ReadOpenDump(file, dump);
+  if (reason == nullptr) return true;
+  WritePathLine(name, reason);
+  return false;
+}
+
+const char* ReadOpenDump(OsFile file, DumpRead& dump) {
   StartDump(dump);
   int count = 0;
   // A file past the limit is refused whatever follows: no need to read on.
   while (dump.size <= kDumpFileMax &&
          (count = OsReadFile(file, block, sizeof block)) > 0)
     FeedDump(dump, block, count);
-  if (count < 0) {
-    const char* reason = OsErrorText();
-    OsCloseFile(file);
-    return Refuse(name, reason);
-  }
+  const char* reason = count < 0 ? OsErrorText() : nullptr;
   OsCloseFile(file);
+  if (reason != nullptr) return reason;
   FinishDump(dump);
-  if (dump.problem == kDumpWhole) return true;
+  if (dump.problem == kDumpWhole) return nullptr;
   static Text phrase;
   DescribeDumpProblem(dump, phrase);
-  return Refuse(name, CString(phrase));
+  return CString(phrase);
 }
 
 void WriteBoardVersionLine() {

@@ -54,13 +54,39 @@ bool CheckSaved(const char* path) {
   return true;
 }
 
+// An existing FILE, named as a restore would read it, is replaced only
+// after an explicit yes: it may be the only way back.
+void AskToReplace(const char* path) {
+  static DumpRead old;
+  OsFile file = OsOpenTarget();
+  WriteString(path);
+  if (file == kNoFile || ReadOpenDump(file, old) != nullptr) {
+    WriteString(" is not a CMOS dump.");
+  } else if (!old.hasVersion) {
+    WriteString(" is a CMOS dump without a BIOS version.");
+  } else {
+    WriteString(" is a CMOS dump of BIOS ");
+    WriteChars(old.version, kDumpVersionLength);
+    WriteString(".");
+  }
+  if (AskYes(" Replace it? (y/n): ")) return;
+  // A save that saved nothing has failed its task.
+  WriteString("Nothing written: ");
+  WriteString(path);
+  Fatal(" is kept.");
+}
+
 }  // namespace
 
-bool SaveDump(const char* name, void (*before)()) {
+bool SaveDump(const char* name, void (*before)(), bool askFirst) {
   static Text temp;
   writeBefore = before;
+  const char* reason = HoldTargetUnlessTable(name);
+  // The question comes after every refusal, and the answer may take long:
+  // the replace checks that the file is still the one named.
+  if (reason == nullptr && askFirst && OsTargetExists()) AskToReplace(name);
   // The dump fits in what the console holds.
-  const char* reason = WriteUnlessTable(name, temp, kOutputHeld, WriteSave);
+  if (reason == nullptr) reason = WriteHeldTarget(temp, kOutputHeld, WriteSave);
   if (reason == nullptr) return CheckSaved(name);
   WriteSafeFileFailure(name, reason, temp, "; the dump is saved as ");
   return false;
@@ -71,7 +97,7 @@ void RunSave(Text& path) {
   const char* name = CString(path);
   // Where the tables are, which a dump never replaces.
   FindProgramDir();
-  if (!SaveDump(name, nullptr)) EndRun(kExitFailure);
+  if (!SaveDump(name, nullptr, true)) EndRun(kExitFailure);
   WriteString("Saved 128 bytes of CMOS to ");
   WriteString(name);
   WriteLine(".");

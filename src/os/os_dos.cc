@@ -35,6 +35,9 @@ const Word kErrorAccessDenied = 5;
 // A name that DOS opens as a device: no DOS code, one of the program's own
 // that no DOS call returns.
 const Word kErrorNotRegularFile = 0x7F;
+// The program's own too, for a target that changed between its finding and
+// its replace.
+const Word kErrorChangedMeanwhile = 0x7E;
 
 Word lastError;
 
@@ -247,6 +250,21 @@ namespace {
 
 // DOS has no links: the held target is the path, as it was given.
 const char* target;
+// What tells the file found there from one put in its place or written to
+// later: its directory entry's attributes, time, date and size, as Find
+// First (4Eh) leaves them at 15h-1Dh of its transfer area.
+const int kEntryFirst = 0x15;
+const int kEntrySize = 9;
+typedef Byte TransferArea[43];
+TransferArea found;
+bool targetExists;
+
+// A file (read-only, hidden or system ones too, no directory) is at the
+// target, its entry in area.
+__attribute__((noinline)) bool FindTargetEntry(TransferArea& area) {
+  Dos(0x1A00, Address(area));
+  return Dos(0x4E00, Address(target), 0, 0x07) >= 0;
+}
 
 // The true name DOS gives a path (from DOS 3.0): drive, directories from
 // the root, upper case. 128 bytes hold the longest.
@@ -284,7 +302,9 @@ bool OsFindTarget(const char* path) {
   target = path;
   OsFile file = OsOpenRead(path);
   if (file != kNoFile) OsCloseFile(file);
-  return file != kNoFile || lastError != kErrorNotRegularFile;
+  if (file == kNoFile && lastError == kErrorNotRegularFile) return false;
+  targetExists = FindTargetEntry(found);
+  return true;
 }
 
 bool OsTargetDirectory(Text& dir) {
@@ -294,7 +314,7 @@ bool OsTargetDirectory(Text& dir) {
   return true;
 }
 
-bool OsTargetExists() { return Dos(0x4300, Address(target)) >= 0; }
+bool OsTargetExists() { return targetExists; }
 
 bool OsTargetIs(const char* path) { return SameFile(path, target); }
 
@@ -366,6 +386,16 @@ bool OsFinishFile(OsFile file) {
 // fails, so the rename's reason stays at hand.
 bool OsReplaceTarget(const char* from) {
   const char* to = target;
+  // Still the file found, or still none: a question in between may have
+  // waited long for its answer.
+  static TransferArea now;
+  bool exists = FindTargetEntry(now);
+  if (exists != targetExists ||
+      (exists && __builtin_memcmp(now + kEntryFirst, found + kEntryFirst,
+                                  kEntrySize) != 0)) {
+    lastError = kErrorChangedMeanwhile;
+    return false;
+  }
   bool deleted = Dos(kDosDelete, Address(to)) >= 0;
   if (!deleted && lastError != kErrorFileNotFound) return false;
   OsReplaceLeftOnlyFrom = deleted;
@@ -396,6 +426,7 @@ const char kErrorPhrases[] =
     "\x15" "drive not ready\0"
     "\x27" "disk full\0"
     "\x7F" "not a regular file\0"
+    "\x7E" "it changed meanwhile\0"
     "\x00" "DOS error";
 
 const char* OsErrorText() {

@@ -468,14 +468,19 @@ bool WalkToTarget(const char* path) {
 
 // The target's name in its directory still leads where it did when it was
 // found, to the same file or to nothing, and an existing one may be
-// written. One whose identity cannot be read is refused, not passed.
+// written. One whose identity cannot be read is refused, not passed; so is
+// one written to meanwhile (its size or modification time changed): a
+// question before the replace named what the file held then.
 bool TargetMayBeReplaced() {
   struct stat now;
   if (fstatat(targetDir, targetName, &now, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return Failed();
     return !targetExists || FailWith(kChangedMeanwhile);
   }
-  if (!targetExists || !SameFile(now, targetFound))
+  const struct stat& then = targetFound;
+  if (!targetExists || !SameFile(now, then) || now.st_size != then.st_size ||
+      now.st_mtim.tv_sec != then.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != then.st_mtim.tv_nsec)
     return FailWith(kChangedMeanwhile);
   // Mode bits, not access(): as root every file would pass.
   return (now.st_mode & 0222) != 0 || FailWith(EACCES);

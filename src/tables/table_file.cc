@@ -55,11 +55,16 @@ bool TargetIsBoardTable() {
 
 }  // namespace
 
-const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
-                             bool (*write)(OsFile file)) {
+const char* HoldTargetUnlessTable(const char* target) {
   if (!OsFindTarget(target)) return OsErrorText();
   if (TargetIsBoardTable()) return "it is a table (fsball.txt or memall.txt)";
-  return WriteHeldTarget(temp, maxSize, write);
+  return nullptr;
+}
+
+const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
+                             bool (*write)(OsFile file)) {
+  const char* reason = HoldTargetUnlessTable(target);
+  return reason != nullptr ? reason : WriteHeldTarget(temp, maxSize, write);
 }
 
 void OpenBoardTable(const char* name) {

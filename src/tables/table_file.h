@@ -40,6 +40,9 @@ void OpenBoardTable(const char* name);
 // lose it without a word. Returns null when done, else why not.
 const char* WriteUnlessTable(const char* target, Text& temp, int32_t maxSize,
                              bool (*write)(OsFile file));
+// The first half of WriteUnlessTable: OsFindTarget, and the refusal of a
+// table. Null when target is held for WriteHeldTarget, else why not.
+const char* HoldTargetUnlessTable(const char* target);
 // Reads to the first line that holds BiosVersion, into Line; true when it
 // is a header. A header with nothing after its line end does not count.
 bool SearchBiosSection();

@@ -77,8 +77,10 @@ session("NOSECTT", [LAUNCH + r" 0000 - C:\NOSECTT\ERR.TXT {c} /t > OUT.TXT"],
 # made, where DOSBox with no cluster free would take the new file into a
 # sector of the root directory and lose it. Two clusters are enough.
 OLD_DUMP = b"old dump\r\n"
+# The old file is replaced after a yes.
 for name, free in (("ROOM0", 0), ("ROOM1", 1), ("ROOM2", 2)):
-    session(name, [r"{c} /s A:\BEFORE.TXT > OUT.TXT"],
+    session(name, [r"{c} /s A:\BEFORE.TXT < Y.TXT > OUT.TXT"],
+            files={"Y.TXT": b"y\r\n"},
             floppy=dict(files={"BEFORE.TXT": OLD_DUMP}, free=free))
 session("ROOMB", ["a:", r"{p} /b > C:\ROOMB\OUT.TXT", "c:"],
         floppy=dict(files={"BIOS.BIN": b"old image\r\n"}, free=127))
@@ -255,12 +257,13 @@ class DosLimitsTest(unittest.TestCase):
                           "MEMALL.TXT", "OUT.TXT"])
 
     def test_disk_without_room_for_the_file_is_refused_first(self):
+        asked = TITLE + b"A:\\BEFORE.TXT is not a CMOS dump. Replace it? (y/n): "
         for name in ("ROOM0", "ROOM1"):
-            self.assertEqual(self.read(name, "OUT.TXT"), TITLE + dos_lines(
+            self.assertEqual(self.read(name, "OUT.TXT"), asked + dos_lines(
                 r"Could not write A:\BEFORE.TXT: disk full"), name)
             self.assertEqual(self.errorlevels(name), [1], name)
             self.assertTrue(self.image_as_made(name), name)
-        self.assertEqual(self.read("ROOM2", "OUT.TXT"), TITLE + dos_lines(
+        self.assertEqual(self.read("ROOM2", "OUT.TXT"), asked + dos_lines(
             r"Saved 128 bytes of CMOS to A:\BEFORE.TXT."))
         self.assertEqual(self.errorlevels("ROOM2"), [0])
         saved = fat12.files(self.path("ROOM2", "A.IMG"))

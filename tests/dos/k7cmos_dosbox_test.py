@@ -39,6 +39,10 @@ RUNS = [
     ("S", r"C:\RT\K7CMOS.COM /s SAVE.TXT", None),
     ("I", r"C:\RT\K7TUNE.COM /i", "ANS.TXT"),
     ("S2", r"C:\RT\K7CMOS.COM /s CHANGED.TXT", None),
+    # Over a file saved before: asked first, kept after a no, replaced
+    # after a yes.
+    ("SN", r"C:\RT\K7CMOS.COM /s SAVE.TXT", "N.TXT"),
+    ("SY", r"C:\RT\K7CMOS.COM /S CHANGED.TXT", "Y.TXT"),
     ("C1", r"C:\RT\K7CMOS.COM /c SAVE.TXT", None),
     ("R", r"C:\RT\K7CMOS.COM /r SAVE.TXT", "Y.TXT"),
     ("C2", r"C:\RT\K7CMOS.COM /c SAVE.TXT", None),
@@ -62,7 +66,7 @@ RUNS = [
     # The dump is in place; opening it again to read it back fails.
     ("RB", r"C:\RT\K7CMOS.COM /s C:\RT\RB\READ.TXT", None),
     # Last: DOS deletes the old KEEP.TXT, then the rename fails.
-    ("KP", r"C:\RT\K7CMOS.COM /s C:\RT\KP\KEEP.TXT", None),
+    ("KP", r"C:\RT\K7CMOS.COM /s C:\RT\KP\KEEP.TXT", "Y.TXT"),
 ]
 # Names that DOS opens as a device, with a drive, a directory or an
 # extension or not, in either case: refused as a file to write or to read,
@@ -107,6 +111,7 @@ def setUpModule():
     for file in ("K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
         shutil.copy(os.path.join(BUILD, file), folder)
     for name, data in (("ANS.TXT", b"3\r\n\r\n"), ("Y.TXT", b"y\r\n"),
+                       ("N.TXT", b"n\r\n"),
                        ("OTHER.TXT", OTHER), ("CUT.TXT", CUT)):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
@@ -165,13 +170,25 @@ class K7cmosInDosbox(unittest.TestCase):
         self.assertEqual(cmos[0x0E:0x40], cmos[0x4E:0x80])
         self.assertEqual(cmos[0x30], 0x00)
 
+    def test_save_over_a_dump_asks_first(self):
+        self.assertEqual(out["SN"], TITLE + b"SAVE.TXT is a CMOS dump of BIOS "
+                         b"920101. Replace it? (y/n): " +
+                         dos_lines("Nothing written: SAVE.TXT is kept."))
+        self.assertEqual(level("SN"), 1)
+        self.assertEqual(out["SY"], TITLE + b"CHANGED.TXT is a CMOS dump of "
+                         b"BIOS 920101. Replace it? (y/n): " +
+                         dos_lines("Saved 128 bytes of CMOS to CHANGED.TXT."))
+        self.assertEqual(level("SY"), 0)
+
     def test_failed_rename_keeps_the_only_dump(self):
         # The new dump stays beside it under the temporary name that DOS
         # made up, and the line gives that name.
         kept = os.listdir(os.path.join(root, "RT", "KP"))
         self.assertEqual(len(kept), 1, kept)
         self.assertNotEqual(kept[0], "KEEP.TXT")
-        self.assertEqual(out["KP"], TITLE + dos_lines(
+        self.assertEqual(out["KP"], TITLE +
+                         b"C:\\RT\\KP\\KEEP.TXT is not a CMOS dump. Replace it? "
+                         b"(y/n): " + dos_lines(
             "Could not write C:\\RT\\KP\\KEEP.TXT: access denied; the dump is"
             " saved as C:\\RT\\KP\\" + kept[0]))
         self.assertEqual(level("KP"), 1)
@@ -290,7 +307,8 @@ class K7cmosInDosbox(unittest.TestCase):
     def test_no_file_is_left_behind(self):
         names = set(os.listdir(os.path.join(root, "RT")))
         expected = {"K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT",
-                    "ANS.TXT", "Y.TXT", "OTHER.TXT", "CUT.TXT", "SAVE.TXT",
+                    "ANS.TXT", "Y.TXT", "N.TXT", "OTHER.TXT", "CUT.TXT",
+                    "SAVE.TXT",
                     "CHANGED.TXT", "SUB", "KP", "RB", "EL.TXT"}
         expected |= {name + ".TXT" for name, _, _ in RUNS}
         self.assertEqual(names, expected)

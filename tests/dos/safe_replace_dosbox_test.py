@@ -21,9 +21,10 @@ HELPERS = os.environ["K7TUNE_DOS_HELPERS"]
 TITLE = title(os.environ["K7TUNE_VERSION"])
 OLD = b"old file\r\n"
 
-# Each mode: the program, its command line, the file it replaces.
+# Each mode: the program, its command line, the file it replaces. The old
+# file is replaced after a yes.
 MODES = {
-    "S": ("K7CMOS.COM", "/s SAVE.TXT", "SAVE.TXT"),
+    "S": ("K7CMOS.COM", r"/s SAVE.TXT < C:\Y.TXT", "SAVE.TXT"),
     "B": ("K7TUNE.COM", "/b", "BIOS.BIN"),
 }
 
@@ -62,6 +63,8 @@ def setUpModule():
     root = tempfile.mkdtemp(prefix="k7rep")
     shutil.copytree(HELPERS, folder("HELPERS"))
     os.mkdir(folder("BIN"))
+    with open(folder("Y.TXT"), "wb") as f:
+        f.write(b"y\r\n")
     for file in ("K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
         shutil.copy(os.path.join(BUILD, file), folder("BIN"))
     lines = []
@@ -115,35 +118,42 @@ class SafeReplaceInDosbox(unittest.TestCase):
 
     def test_save_is_committed_and_flushed_before_it_is_reported(self):
         self.assertEqual(levels["S"], [0])
-        self.assertEqual(outputs["S"], TITLE + dos_lines(
-            "Saved 128 bytes of CMOS to SAVE.TXT."))
+        self.assertEqual(outputs["S"], TITLE +
+                         b"SAVE.TXT is not a CMOS dump. Replace it? (y/n): " +
+                         dos_lines("Saved 128 bytes of CMOS to SAVE.TXT."))
         replace = self.replace_calls("S")
-        old, new, back = replace[1][1], replace[18][1], replace[25][1]
-        self.assertGreater(old, 4)
-        self.assertGreater(new, 4)
-        # The old file looked at, and held against the tables; the output
-        # so far written; room, create, write, commit, close; delete,
-        # rename, flush; the read-back; then the line that reports it, and
-        # the end.
+        old, asked = replace[1][1], replace[18][1]
+        new, back = replace[26][1], replace[35][1]
+        for handle in (old, asked, new, back):
+            self.assertGreater(handle, 4)
+        # The old file looked at, its entry found, and held against the
+        # tables; read for the question, which is written with the output
+        # so far, and the answer read; room, create, write, commit, close;
+        # the entry found again, delete, rename, flush; the read-back; then
+        # the line that reports it, and the end.
         self.assertEqual(replace, [
-            (0x3D, None), (0x44, old), (0x3E, old)] + TABLE_CHECKS + [
-            (0x40, 1),
+            (0x3D, None), (0x44, old), (0x3E, old), (0x1A, None),
+            (0x4E, None)] + TABLE_CHECKS + [
+            (0x3D, None), (0x44, asked), (0x3F, asked), (0x3F, asked),
+            (0x3E, asked), (0x40, 1), (0x3F, 0),
             (0x36, None), (0x5A, None), (0x40, new), (0x68, new), (0x3E, new),
-            (0x41, None), (0x56, None), (0x0D, None),
+            (0x1A, None), (0x4E, None), (0x41, None), (0x56, None),
+            (0x0D, None),
             (0x3D, None), (0x44, back), (0x3F, back), (0x3F, back),
             (0x3E, back), (0x40, 1), (0x4C, None)])
 
     def test_image_is_committed_and_flushed_before_the_run_ends(self):
         self.assertEqual(levels["B"], [0])
         replace = self.replace_calls("B")
-        old, new = replace[1][1], replace[18][1]
+        old, new = replace[1][1], replace[20][1]
         self.assertGreater(old, 4)
         self.assertGreater(new, 4)
         self.assertEqual(replace, [
-            (0x3D, None), (0x44, old), (0x3E, old)] + TABLE_CHECKS + [
-            (0x40, 1), (0x36, None), (0x5A, None), (0x40, new), (0x40, new), (0x68, new),
-            (0x3E, new), (0x41, None), (0x56, None), (0x0D, None),
-            (0x4C, None)])
+            (0x3D, None), (0x44, old), (0x3E, old), (0x1A, None),
+            (0x4E, None)] + TABLE_CHECKS + [
+            (0x40, 1), (0x36, None), (0x5A, None), (0x40, new), (0x40, new),
+            (0x68, new), (0x3E, new), (0x1A, None), (0x4E, None), (0x41, None),
+            (0x56, None), (0x0D, None), (0x4C, None)])
 
     def sweep(self, mode, whole_file):
         file = MODES[mode][2]

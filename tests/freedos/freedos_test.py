@@ -331,8 +331,10 @@ def k7cmos_cases():
          out={name + ".TXT": TITLE + (dos_lines(line) if line else K7CMOS_USAGE)
               for name, _, line, _ in devices},
          levels=[level for _, _, _, level in devices], after=START)
-    case("KEEP", [r"{h}\FAIL21.COM 5600", r"{c} /s A:\KEEP\KP\KEEP.TXT > KP.TXT"],
-         files={"KP": {"KEEP.TXT": b"old dump\r\n"}}, levels=[1], after=START,
+    case("KEEP", [r"{h}\FAIL21.COM 5600",
+                  r"{c} /s A:\KEEP\KP\KEEP.TXT < Y.TXT > KP.TXT"],
+         files={"KP": {"KEEP.TXT": b"old dump\r\n"}, "Y.TXT": b"y\r\n"},
+         levels=[1], after=START,
          names={"KP.TXT"}, check=dump_kept_under_temporary_name)
     # The dump is in place; opening it again to read it back (the second
     # open, after the look at the target) fails.
@@ -598,26 +600,34 @@ def swept(name, numbers):
     return check
 
 
-# A break inside every INT 21h call of K7CMOS /s in turn, over an old file:
-# each run ends with 255 and leaves the old file or the whole new dump, and
+# A break inside every INT 21h call of K7CMOS /s in turn, over an old file
+# (replaced after a yes): each run ends with 255 and leaves the old file or
+# the whole new dump, and
 # no temporary file (the folder's names are exact), old up to some call and
 # new from there on. Each run starts from the old file and its outcome is
 # copied aside (FreeCOM's own calls are not counted).
 OLD_SAVE = b"old dump\r\n"
+SAVE_FILES = {"OLD.DAT": OLD_SAVE, "Y.TXT": b"y\r\n"}
+
+
+def saved_over_old():
+    """What the whole run says over OLD_SAVE."""
+    return (TITLE + b"SAVE.TXT is not a CMOS dump. Replace it? (y/n): " +
+            dos_lines("Saved 128 bytes of CMOS to SAVE.TXT."))
 
 
 def save_runs(calls):
     runs = []
     for n in calls:
         runs += ["del SAVE.TXT", "copy OLD.DAT SAVE.TXT", r"{h}\BREAKAT.COM %d" % n,
-                 r"{c} /s SAVE.TXT > O%d.TXT" % n, r"{h}\BREAKAT.COM ?",
+                 r"{c} /s SAVE.TXT < Y.TXT > O%d.TXT" % n, r"{h}\BREAKAT.COM ?",
                  "copy SAVE.TXT F%d.DAT" % n]
     return runs
 
 
 def save_whole_case():
-    case("WSAV", save_runs([0]), files={"OLD.DAT": OLD_SAVE},
-         out={"O0.TXT": TITLE + dos_lines("Saved 128 bytes of CMOS to SAVE.TXT."),
+    case("WSAV", save_runs([0]), files=SAVE_FILES,
+         out={"O0.TXT": saved_over_old(),
               "F0.DAT": saved_of(START)},
          names={"SAVE.TXT"}, after=START)
 
@@ -627,7 +637,7 @@ def save_sweep_case():
     numbers = range(2, calls + 1)
 
     def check(test, folder):
-        whole = TITLE + dos_lines("Saved 128 bytes of CMOS to SAVE.TXT.")
+        whole = saved_over_old()
         test.assertGreater(calls, 2, "the whole run's calls")
 
         def state_after(n):
@@ -637,7 +647,7 @@ def save_sweep_case():
             test.assertEqual(data, saved_of(START)(data), n)
             return "new"
         check_break_sweep(test, folder, numbers, whole, state_after)
-    case("SSAV", save_runs(numbers), files={"OLD.DAT": OLD_SAVE}, boot=2,
+    case("SSAV", save_runs(numbers), files=SAVE_FILES, boot=2,
          names={"SAVE.TXT"} | {"O%d.TXT" % n for n in numbers} |
          {"F%d.DAT" % n for n in numbers}, after=START, check=check)
 
@@ -651,10 +661,13 @@ def save_sweep_case():
 def full_cases():
     for boot, free in ((1, 0), (2, 1)):
         name = "FULL%d" % free
-        case(name, [r"{c} /s B:\SAVE.TXT > S.TXT", "b:", r"{t} /b > A:\%s\B.TXT" % name,
+        case(name, [r"{c} /s B:\SAVE.TXT < Y.TXT > S.TXT", "b:",
+                    r"{t} /b > A:\%s\B.TXT" % name,
                     "a:", r"{h}\LAUNCH.COM 0000 - A:\%s\ERR.TXT {t} /d > B:\DUMP.TXT"
                     % name, r"{t} /d > WHOLE.TXT"], boot=boot,
-             out={"S.TXT": TITLE + dos_lines(
+             files={"Y.TXT": b"y\r\n"},
+             out={"S.TXT": TITLE + b"B:\\SAVE.TXT is not a CMOS dump. Replace "
+                  b"it? (y/n): " + dos_lines(
                       "Could not write B:\\SAVE.TXT: disk full"),
                   "B.TXT": BANNER + dos_lines("Could not write bios.bin: disk full"),
                   "ERR.TXT": dos_lines("k7tune: standard output: disk full"),
@@ -718,7 +731,9 @@ def image_kept_under_temporary_name(test, folder):
 
 def dump_kept_under_temporary_name(test, folder):
     kept = temporary_file(test, os.path.join(folder, "KP"), set())
-    test.assertEqual(read(folder, "KP.TXT"), TITLE + dos_lines(
+    test.assertEqual(read(folder, "KP.TXT"), TITLE +
+                     b"A:\\KEEP\\KP\\KEEP.TXT is not a CMOS dump. Replace it? "
+                     b"(y/n): " + dos_lines(
         "Could not write A:\\KEEP\\KP\\KEEP.TXT: access denied; the dump is"
         " saved as A:\\KEEP\\KP\\" + kept))
     saved = read(os.path.join(folder, "KP"), kept)
