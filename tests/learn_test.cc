@@ -704,6 +704,23 @@ TEST_F(LearnFsb, AFailedWriteKeepsTheOldTable) {
   ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
 }
 
+// A table that is a link is written where the link leads (on a live
+// system, the stick's table), and the last line names that file.
+TEST_F(LearnFsb, ATableBehindALinkIsNamedWhereItLies) {
+  const std::string link = box.programDir() + "/fsball.txt";
+  const std::string table = box.root() + "/stick/FSB.TXT";
+  mkdir((box.root() + "/stick").c_str(), 0755);
+  WriteFile(table, kFsbTable);
+  unlink(link.c_str());
+  ASSERT_EQ(symlink("../stick/FSB.TXT", link.c_str()), 0);
+  Outcome o = Run("y\r");
+  EXPECT_EQ(o.out, kCmosTitle + kFsbSection + Asked("fsball.txt") + "Added to " + table +
+                       ".\r\n");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(ReadFile(table), kFsbTable + kFsbSection);
+  ExpectOnlyInProgramDir({"fsball.txt", "memall.txt"});
+}
+
 // The table found at the start is the one replaced: one put in its place
 // while the question waits is kept, and nothing is written.
 TEST_F(LearnFsb, ATableChangedWhileTheQuestionWaitsIsKept) {

@@ -200,7 +200,9 @@ class LiveStick(unittest.TestCase):
              "/tmp/133MHZ.TXT"], input=b"y\r", capture_output=True, cwd="/tmp",
             env={"PATH": os.environ["PATH"], "K7TUNE_BOARD": board})
         self.assertEqual(r.returncode, wanted.returncode)
-        out = wanted.stdout.replace(b"/tmp/beside/", RAM.encode() + b"/")
+        # The table written is named where the link leads: on the stick.
+        out = wanted.stdout.replace(b"Added to /tmp/beside/", b"Added to " + K7.encode() + b"/")
+        out = out.replace(b"/tmp/beside/", RAM.encode() + b"/")
         for fsb in (b"100MHZ", b"133MHZ"):
             out = out.replace(b"/tmp/%s.TXT" % fsb, K7.encode() + b"/%s.TXT" % fsb)
         self.assertEqual(r.stdout, out)

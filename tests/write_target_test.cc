@@ -660,7 +660,7 @@ TEST_F(WriteTarget, TheTableWriteFollowsALinkOnlyWhereTheKernelsRuleAllows) {
   EXPECT_EQ(o.out, kCmosTitle + section +
                        "Picking: [030214] learned by k7cmos /l\r\n"
                        "Add this section to fsball.txt? (y/n): Added to " +
-                       link + ".\r\n");
+                       table + ".\r\n");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(ReadFile(table), fsb + section);
   EXPECT_EQ(LinkText(link), table);

@@ -258,7 +258,12 @@ int OfferSection(bool fsb, const Byte* bytes, int count) {
   } else {
     WriteString("Added to ");
   }
-  WriteString(path);
+  // The file written, at the end of any links (on a live system the
+  // stick's table behind the one beside the program); where the system
+  // cannot tell, the path it was reached by.
+  static Text written;
+  if (!OsTargetPath(written)) written = tablePath;
+  WriteTextOut(written);
   WriteLine(".");
   return found;
 }

@@ -91,6 +91,10 @@ bool OsFindTarget(const char* path);
 // (empty for the current directory on a system that gives no other);
 // false, with the reason at hand, where the system cannot tell it.
 bool OsTargetDirectory(Text& dir);
+// The held target's whole path: its directory as OsTargetDirectory gives
+// it, then its own name (where links led, the name at their end); false,
+// with the reason at hand, where the system cannot tell it.
+bool OsTargetPath(Text& path);
 // The held target exists: it is to be replaced, not made.
 bool OsTargetExists();
 // The held target exists and is the file at path, however each is reached

@@ -314,6 +314,12 @@ bool OsTargetDirectory(Text& dir) {
   return true;
 }
 
+// DOS has no links: the path is the target's.
+bool OsTargetPath(Text& path) {
+  SetText(path, target);
+  return true;
+}
+
 bool OsTargetExists() { return targetExists; }
 
 bool OsTargetIs(const char* path) { return SameFile(path, target); }

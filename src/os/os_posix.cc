@@ -520,6 +520,13 @@ bool OsTargetDirectory(Text& dir) {
   return Failed();
 }
 
+bool OsTargetPath(Text& path) {
+  if (!OsTargetDirectory(path)) return false;
+  if (AppendString(path, targetName)) return true;
+  errno = ENAMETOOLONG;
+  return Failed();
+}
+
 bool OsTargetExists() { return targetExists; }
 
 bool OsTargetIs(const char* path) {

@@ -162,6 +162,11 @@ bool OsTargetDirectory(Text& dir) {
   return true;
 }
 
+bool OsTargetPath(Text& path) {
+  SetText(path, target.c_str());
+  return true;
+}
+
 bool OsTargetExists() { return fakeOs.files.count(target) > 0; }
 
 bool OsTargetIs(const char* path) {
