@@ -40,9 +40,10 @@ set(K7TUNE_DOS_CEILING_K7TUNE.COM 6144 CACHE INTERNAL "")
 # the rename, took it from 15,252 to 15,502: 15,872.
 set(K7TUNE_DOS_CEILING_K7CMOS.COM 15872 CACHE INTERNAL "")
 
-# Optimisations that make both programs larger under -m16, turned off group
+# Optimisations that made the programs larger under -m16, turned off group
 # by group. bench/run builds the programs once without each group
-# (K7TUNE_DOS_WITHOUT) and prints the bytes the group spares.
+# (K7TUNE_DOS_WITHOUT) and prints the bytes the group spares on each, as
+# the code is now: a figure below zero is a group that costs bytes there.
 set(K7TUNE_DOS_FLAG_GROUPS "")
 macro(k7tune_dos_flag_group name)
   set(K7TUNE_DOS_FLAG_GROUP_${name} ${ARGN} CACHE INTERNAL "")
@@ -63,8 +64,7 @@ k7tune_dos_flag_group(branch-shapes -fno-tree-ch -fno-jump-tables
 k7tune_dos_flag_group(ipa-memory -fno-ipa-reference -fno-ipa-modref)
 # The costlier optimisations, moving invariants out of loops in RTL, and
 # full redundancy elimination on trees with the coalescing of its
-# variables: each alone spares K7TUNE.COM next to nothing, the four
-# together more.
+# variables: on K7TUNE.COM they count together, hardly one by one.
 k7tune_dos_flag_group(costlier-passes -fno-expensive-optimizations
   -fno-move-loop-invariants -fno-tree-fre -fno-tree-coalesce-vars)
 set(K7TUNE_DOS_FLAG_GROUPS ${K7TUNE_DOS_FLAG_GROUPS} CACHE INTERNAL "")
