@@ -27,7 +27,8 @@ folder, {d} the case's folder; a line starting with one of the programs,
 must leave (see case()). The helpers: those of tests/dos (SHIFT, NOSHIFT, BREAK21, FAIL21,
 SHORT21, BREAKAT, SAVEF000, LAUNCH, DIRTY; the break helpers built to count
 only the program's calls, as FreeCOM makes calls of its own) and CMOSPUT,
-CMOSGET and QUIT of this folder.
+CMOSGET, QUIT and DEVBIOS (a device named BIOS, as a driver adds one) of
+this folder.
 
 Usage: freedos_test.py DOS-BUILD-DIR [unittest arguments], after the
 floppy target of that build. Exit code 77 when QEMU, SeaBIOS or mtools are
@@ -331,6 +332,18 @@ def k7cmos_cases():
          out={name + ".TXT": TITLE + (dos_lines(line) if line else K7CMOS_USAGE)
               for name, _, line, _ in devices},
          levels=[level for _, _, _, level in devices], after=START)
+    # A device that an installed driver adds, named BIOS: bios.bin is it
+    # too. The case takes it out again, for the cases after it.
+    case("DEVBIOS", [r"{h}\DEVBIOS.COM", r"{t} /b > B.TXT",
+                     r"{c} /s BIOS.TXT > S.TXT", r"{c} /c A:\DEVBIOS\BIOS > C.TXT",
+                     r"{h}\DEVBIOS.COM -", r"{t} /b > B2.TXT"],
+         out={"B.TXT": BANNER + dos_lines(
+                  "Could not write bios.bin: not a regular file"),
+              "S.TXT": TITLE + dos_lines(
+                  "Could not write BIOS.TXT: not a regular file"),
+              "C.TXT": TITLE + dos_lines(r"A:\DEVBIOS\BIOS: not a regular file"),
+              "B2.TXT": BANNER},
+         levels=[1, 1, 2, 0], after=START, names={"BIOS.BIN"})
     case("KEEP", [r"{h}\FAIL21.COM 5600",
                   r"{c} /s A:\KEEP\KP\KEEP.TXT < Y.TXT > KP.TXT"],
          files={"KP": {"KEEP.TXT": b"old dump\r\n"}, "Y.TXT": b"y\r\n"},
