@@ -87,10 +87,15 @@ DEVICES = [
 ]
 RUNS += [(name, r"C:\RT\K7CMOS.COM " + args, None)
          for name, args, _, _ in DEVICES]
+# The old file looked for again before the replace (Find First, 4Eh), and
+# not found, as if removed while the question waited: nothing replaced.
+RUNS += [("CM", r"C:\RT\K7CMOS.COM /s C:\RT\CM\OLD.TXT", "Y.TXT")]
 # Helper runs ahead of a run: the second open (INT 21h 3Dh, after the look
-# at the target) or the next rename (56h) fails, access denied.
+# at the target), the next rename (56h) or the second Find First (4Eh)
+# fails, access denied.
 ARMED = {"RB": r"C:\HELPERS\FAIL21.COM 3D001",
-         "KP": r"C:\HELPERS\FAIL21.COM 5600"}
+         "KP": r"C:\HELPERS\FAIL21.COM 5600",
+         "CM": r"C:\HELPERS\FAIL21.COM 4E001"}
 OTHER, CUT = OTHER_BOARD_DUMP, CUT_DUMP
 
 root = None
@@ -105,8 +110,10 @@ def setUpModule():
     os.makedirs(os.path.join(folder, "SUB"))
     os.makedirs(os.path.join(folder, "KP"))
     os.makedirs(os.path.join(folder, "RB"))
-    with open(os.path.join(folder, "KP", "KEEP.TXT"), "wb") as f:
-        f.write(b"old dump\r\n")
+    os.makedirs(os.path.join(folder, "CM"))
+    for name in (("KP", "KEEP.TXT"), ("CM", "OLD.TXT")):
+        with open(os.path.join(folder, *name), "wb") as f:
+            f.write(b"old dump\r\n")
     shutil.copytree(HELPERS, os.path.join(root, "HELPERS"))
     for file in ("K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT"):
         shutil.copy(os.path.join(BUILD, file), folder)
@@ -179,6 +186,16 @@ class K7cmosInDosbox(unittest.TestCase):
                          b"BIOS 920101. Replace it? (y/n): " +
                          dos_lines("Saved 128 bytes of CMOS to CHANGED.TXT."))
         self.assertEqual(level("SY"), 0)
+
+    def test_save_over_a_file_changed_meanwhile_writes_nothing(self):
+        self.assertEqual(out["CM"], TITLE + b"C:\\RT\\CM\\OLD.TXT is not a "
+                         b"CMOS dump. Replace it? (y/n): " + dos_lines(
+                             r"Could not write C:\RT\CM\OLD.TXT: it changed "
+                             "meanwhile"))
+        self.assertEqual(level("CM"), 1)
+        self.assertEqual(os.listdir(os.path.join(root, "RT", "CM")),
+                         ["OLD.TXT"])
+        self.assertEqual(read(os.path.join("CM", "OLD.TXT")), b"old dump\r\n")
 
     def test_failed_rename_keeps_the_only_dump(self):
         # The new dump stays beside it under the temporary name that DOS
@@ -309,7 +326,7 @@ class K7cmosInDosbox(unittest.TestCase):
         expected = {"K7CMOS.COM", "K7TUNE.COM", "FSBALL.TXT", "MEMALL.TXT",
                     "ANS.TXT", "Y.TXT", "N.TXT", "OTHER.TXT", "CUT.TXT",
                     "SAVE.TXT",
-                    "CHANGED.TXT", "SUB", "KP", "RB", "EL.TXT"}
+                    "CHANGED.TXT", "SUB", "KP", "RB", "CM", "EL.TXT"}
         expected |= {name + ".TXT" for name, _, _ in RUNS}
         self.assertEqual(names, expected)
 
