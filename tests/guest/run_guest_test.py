@@ -290,9 +290,11 @@ def check_k7cmos(out, host_k7tune, host_k7cmos, work):
                + image[0xFFF8:0xFFFA])
     files = {"before.txt": saved}
 
-    def same_on_board(name, cmos, mode, args, answers=b""):
+    # given: the files the simulated run starts with, when not all of them.
+    def same_on_board(name, cmos, mode, args, answers=b"", given=None):
         sim, sim_cmos = run_on_board(host_k7cmos, work, name, cmos, image,
-                                     answers, mode, args, files)
+                                     answers, mode, args,
+                                     files if given is None else given)
         check(out.get(name + ".err") == b"" and sim.stderr == b"" and
               rc(name) == str(sim.returncode) and
               out.get(name + ".out") == sim.stdout,
@@ -316,7 +318,8 @@ def check_k7cmos(out, host_k7tune, host_k7cmos, work):
           "/s: exit 0, the file holds the guest's CMOS (clock aside)",
           "exit %s; %s" % (rc("cm_s"),
                            ", ".join(differences(dumps["cm_d0"], kept))))
-    sim, _ = same_on_board("cm_s", kept, "/s", ["before.txt"])
+    # As in the guest, before.txt is made, not asked for.
+    sim, _ = same_on_board("cm_s", kept, "/s", ["before.txt"], given={})
     check(read(os.path.join(work, "sim-cm_s", "before.txt")) == saved,
           "/s: the simulated board's file is the guest's, byte for byte")
 
