@@ -4,6 +4,7 @@
 // files written or read; the new file made beside the file replaced; and a
 // link changed while a run goes on never moving its write.
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
@@ -368,10 +369,13 @@ TEST_F(WriteTarget, DevNullStaysTheDevice) {
 Outcome RunBounded(Sandbox& box, const std::vector<std::string>& args,
                    const std::string& input) {
   unlink(box.tracePath().c_str());
-  int inputPipe;
-  pid_t pid = box.Start(args, inputPipe);
-  if (write(inputPipe, input.data(), input.size()) < 0) ADD_FAILURE() << "input";
-  close(inputPipe);
+  // Input from a file, not a pipe: a run refused before it reads would end
+  // the write into a pipe with SIGPIPE.
+  const std::string inputPath = box.root() + "/bounded-stdin";
+  WriteFile(inputPath, input);
+  int inputFd = open(inputPath.c_str(), O_RDONLY);
+  pid_t pid = box.Spawn(args, inputFd);
+  close(inputFd);
   siginfo_t info;
   for (int tries = 0; tries < 500; ++tries) {
     info.si_pid = 0;
