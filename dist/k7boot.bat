@@ -7,12 +7,14 @@ REM left as it is, and nothing saved. It is the FreeDOS floppy's
 REM AUTOEXEC.BAT; another DOS's AUTOEXEC.BAT calls it first with START (the
 REM backup, no list) and last with TEXT (all of it again, the list below
 REM that file's own lines; a backup the first call made is then kept).
+REM Once the first backup is there, the guided learning of the tables runs
+REM on every boot until learning has ended (in START's call, not TEXT's).
 IF EXIST A:\BEFORE.TXT\NUL GOTO ISDIR
 IF EXIST A:\BEFORE.TXT GOTO CHECK
 A:\K7CMOS.COM /s A:\BEFORE.TXT
 IF ERRORLEVEL 1 GOTO FAILED
 ECHO This first backup of CMOS is your way back: keep it on this floppy.
-GOTO HELP
+GOTO LEARN
 :FAILED
 ECHO.
 ECHO The first backup of CMOS failed, as the line above says. If this
@@ -24,6 +26,21 @@ A:\K7CMOS.COM /c A:\BEFORE.TXT > NUL
 IF ERRORLEVEL 3 GOTO OTHER
 IF ERRORLEVEL 2 GOTO NODUMP
 ECHO A:\BEFORE.TXT holds CMOS as the first boot found it; it stays as it is.
+:LEARN
+REM K7CMOS /l tells by itself, from the tables, the dumps in A:\LEARN and
+REM its marker there, whether this BIOS still needs learning, and asks: 3
+REM it could not read or write, 2 it showed the next step itself, 1 not
+REM this boot, 0 learning is over.
+IF "%1"=="TEXT" GOTO HELP
+A:\K7CMOS.COM /l
+IF ERRORLEVEL 3 GOTO LFAILED
+IF ERRORLEVEL 2 GOTO END
+GOTO HELP
+:LFAILED
+ECHO.
+ECHO The learning step failed, as the line above says: it keeps its dumps in
+ECHO A:\LEARN\. If this floppy is write-protected, remove the write
+ECHO protection and reboot.
 GOTO HELP
 :ISDIR
 ECHO A:\BEFORE.TXT is a directory, not a backup of CMOS.

@@ -89,7 +89,8 @@ KeptRead ReadKept(int n, KeptDump& kept) {
   const char* name = CString(path);
   OsFile file = OsOpenRead(name);
   if (file == kNoFile) {
-    if (OsFileWasMissing()) return kKeptMissing;
+    // No such dump, or no folder yet.
+    if (OsPathWasMissing()) return kKeptMissing;
     WritePathLine(name, OsErrorText());
     return kKeptBad;
   }

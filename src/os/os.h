@@ -135,5 +135,7 @@ const char* OsErrorText();
 // The last failed call above found no file of that name (its directory
 // exists): a file that is to be made, not one that cannot be read.
 bool OsFileWasMissing();
+// The same, or no directory of that name on the way: nothing there yet.
+bool OsPathWasMissing();
 
 #endif

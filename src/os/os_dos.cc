@@ -28,6 +28,7 @@ const Word kStandardOutput = 1;
 const Word kStandardError = 2;
 
 const Word kErrorFileNotFound = 2;
+const Word kErrorPathNotFound = 3;
 // DOS reports a full disk as a short write, with no code; 27h is the
 // code later versions gave to it.
 const Word kErrorDiskFull = 0x27;
@@ -442,3 +443,7 @@ const char* OsErrorText() {
 }
 
 bool OsFileWasMissing() { return lastError == kErrorFileNotFound; }
+
+bool OsPathWasMissing() {
+  return lastError == kErrorFileNotFound || lastError == kErrorPathNotFound;
+}

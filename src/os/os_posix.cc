@@ -620,3 +620,6 @@ const char* OsErrorText() {
 }
 
 bool OsFileWasMissing() { return lastError == ENOENT; }
+
+// ENOENT says both.
+bool OsPathWasMissing() { return OsFileWasMissing(); }

@@ -231,3 +231,6 @@ bool OsMakeDirectory(const char* path) {
 const char* OsErrorText() { return lastError; }
 
 bool OsFileWasMissing() { return strcmp(lastError, "file not found") == 0; }
+
+// Files in memory have no directories to miss.
+bool OsPathWasMissing() { return OsFileWasMissing(); }

@@ -59,9 +59,10 @@ def settled(index):
 
 
 def mtools(*args):
-    """Runs an mtools command, its messages kept unless it fails."""
-    subprocess.run(args, check=True, capture_output=True,
-                   env=dict(os.environ, MTOOLS_NO_VFAT="1"))
+    """Runs an mtools command, its messages kept unless it fails; returns
+    what it wrote on standard output (a file copied to "-")."""
+    return subprocess.run(args, check=True, capture_output=True,
+                          env=dict(os.environ, MTOOLS_NO_VFAT="1")).stdout
 
 
 def make_floppy(path, tree=None, base=None):
@@ -153,10 +154,11 @@ class Monitor:
                 return None
             time.sleep(0.05)
 
-    def type_line(self, work, text, timeout=60):
-        """Types text at the prompt PROMPT, then Enter. Each key waits
-        until the one before it shows on its line: the BIOS holds 15 keys,
-        and a guest that a busy host slows down would drop those typed
+    def type_line(self, work, text, timeout=60, prompt=PROMPT):
+        """Types text at the prompt (the shell's PROMPT, or a program's
+        question that the screen's last line shows), then Enter. Each key
+        waits until the one before it shows on its line: the BIOS holds 15
+        keys, and a guest that a busy host slows down would drop those typed
         ahead of it. False when a key did not show within timeout seconds."""
         names = {":": "shift-semicolon", "\\": "backslash", ".": "dot",
                  " ": "spc", "/": "slash"}
@@ -164,7 +166,7 @@ class Monitor:
         for char in text.lower():
             self.command("sendkey " + names.get(char, char))
             typed += char
-            line = PROMPT + typed.rstrip()
+            line = (prompt + typed).rstrip()
             if self.await_screen(work, lambda s: last_line(s) == line,
                                  timeout) is None:
                 return False

@@ -36,6 +36,7 @@ missing (never under CI).
 """
 import concurrent.futures
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -1069,6 +1070,152 @@ def demo_boot():
     floppies["DEMO"] = (proc.returncode, screen, back, out, err)
 
 
+# ---- guided learning on the boot floppy, across boots ---------------------
+# The built floppy with tables that lack QEMU's 990623, booted again and
+# again as its owner would: before each boot the test puts the CMOS that
+# setup would leave into A:\HELPERS\SETUP.BIN, which the first line of
+# AUTOEXEC.BAT writes (CMOSPUT) before K7BOOT.BAT runs; setup's layout is
+# one of the learning board's (tools/learn_board.py), which the programs
+# never see. At each question the test types what setup shows.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import learn_board  # noqa: E402
+
+LAYOUT = learn_board.make_layout(random.Random(2028))
+NO_SECTION_TABLE = dos_lines("; no section for this BIOS yet")
+LEARN_QUESTION = "Learn from this boot? (y/end/Enter): "
+LEARN_PROMPTS = ["FSB as setup shows it (1-8 characters, no blank)",
+                 "RAS Precharge time(2, 3, 4)", "RAS Active time(4, 5, 6, 7)",
+                 "CAS Latency(0=SPD, 2, 2.5, 3)",
+                 "DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA)"]
+learning = {}  # boot name: (QEMU's exit status, the screen, the floppy read back)
+
+
+def setup_cmos(values):
+    """START with the settings at the values, as setup would save them."""
+    cmos = bytearray(START)
+    for name, value in values.items():
+        learn_board.put_value(cmos, LAYOUT, name, value)
+    learn_board.put_checksums(cmos)
+    return bytes(cmos)
+
+
+def learning_floppy(image):
+    """The built floppy with the helpers, tables without a section for
+    990623, and AUTOEXEC.BAT putting SETUP.BIN into CMOS first."""
+    with_helpers(built_floppy(), image)
+    work = os.path.dirname(image)
+    freedos.mtools("mcopy", "-i", image, os.path.join(HELPERS, "CMOSPUT.COM"),
+                   "::HELPERS")
+    for name in ("FSBALL.TXT", "MEMALL.TXT"):
+        put_on(image, work, name, NO_SECTION_TABLE)
+    autoexec = freedos.mtools("mcopy", "-i", image, "::AUTOEXEC.BAT", "-")
+    put_on(image, work, "AUTOEXEC.BAT", dos_lines(
+        "@A:\\HELPERS\\CMOSPUT.COM A:\\HELPERS\\SETUP.BIN") + autoexec)
+
+
+def put_on(image, work, name, data, folder="::"):
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    freedos.mtools("mcopy", "-o", "-i", image, path, folder)
+
+
+def learning_boot(name, image, values, steps, read_only=False):
+    """Boots the floppy with setup at values; steps: (the question's last
+    line, the answer) in turn, each typed once the question shows, then the
+    screen read at the shell's prompt. Ends with CMOSGET and QUIT, but on a
+    write-protected floppy."""
+    work = os.path.dirname(image)
+    put_on(image, work, "SETUP.BIN", setup_cmos(values), "::HELPERS")
+    with open(image, "rb") as f:
+        learning[name + " image"] = f.read()
+    screen = []
+
+    def shows(line):
+        return lambda shown: freedos.last_line(shown) == line.rstrip()
+
+    def steer(monitor):
+        for question, answer in steps:
+            if (monitor.await_screen(work, shows(question), 90) is None or
+                    not monitor.type_line(work, answer, prompt=question)):
+                screen[:] = ["did not show: " + question] + monitor.screen(work)
+                monitor.command("quit")
+                return
+        screen[:] = (monitor.await_screen(work, shows(freedos.PROMPT), 90) or
+                     monitor.screen(work))
+        if read_only:
+            monitor.command("quit")
+        elif (monitor.type_line(work, r"A:\HELPERS\CMOSGET.COM A:\CMOS.BIN")
+              and monitor.await_screen(work, shows(freedos.PROMPT), 60)):
+            monitor.type_line(work, r"A:\HELPERS\QUIT.COM")
+    status = freedos.boot(work, image, clock="2001-02-03T04:05:06",
+                          read_only=read_only, timeout=180, steer=steer)
+    back = os.path.join(work, "back")
+    shutil.rmtree(back, ignore_errors=True)
+    freedos.read_floppy(image, back)
+    learning[name] = (status, screen, back)
+
+
+def values_asked(values, last=None):
+    """The questions of the values, each answered: Enter alone where the
+    last dump's value stands."""
+    steps = [(LEARN_QUESTION, "y")]
+    for n, setting in enumerate(["FSB", "A", "B", "C", "D"]):
+        prompt = LEARN_PROMPTS[n] + (" [%s]" % last[setting] if last else "")
+        same = last is not None and last[setting] == values[setting]
+        steps.append((prompt + ": ", "" if same else values[setting]))
+    return steps
+
+
+# The owner's path: setup's values at each boot.
+FSB_NAMES = LAYOUT["fsb"]["names"]
+FIRST_VALUES = {"FSB": FSB_NAMES[0], "A": "2", "B": "6", "C": "2.5", "D": "1"}
+SECOND_VALUES = dict(FIRST_VALUES, FSB=FSB_NAMES[1])
+# A 2 (code 1, binary 01) and A 4 (code 2, 10): each bit differs, so the
+# two bits are told apart at once.
+THIRD_VALUES = dict(SECOND_VALUES, A="4")
+
+
+def learning_boots():
+    work = os.path.join(root, "learning")
+    images = {}
+    for name in ("FIRST", "ENTER", "RO", "SECOND", "THIRD", "TUNE"):
+        os.makedirs(os.path.join(work, name))
+        images[name] = os.path.join(work, name, "F.IMG")
+    if not os.path.isfile(built_floppy()):
+        return
+    learning_floppy(images["FIRST"])
+    learning_boot("FIRST", images["FIRST"], FIRST_VALUES, values_asked(FIRST_VALUES))
+    for name in ("ENTER", "RO", "SECOND"):
+        shutil.copyfile(images["FIRST"], images[name])
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        boots = [pool.submit(learning_boot, "ENTER", images["ENTER"], SECOND_VALUES,
+                             [(LEARN_QUESTION, "")]),
+                 pool.submit(learning_boot, "RO", images["RO"], SECOND_VALUES,
+                             values_asked(SECOND_VALUES, FIRST_VALUES), True),
+                 pool.submit(learning_boot, "SECOND", images["SECOND"], SECOND_VALUES,
+                             values_asked(SECOND_VALUES, FIRST_VALUES) + [
+                                 ("Add this section to fsball.txt? (y/n): ", "y")])]
+        for done in boots:
+            done.result()
+    shutil.copyfile(images["SECOND"], images["THIRD"])
+    learning_boot("THIRD", images["THIRD"], THIRD_VALUES,
+                  values_asked(THIRD_VALUES, SECOND_VALUES) + [
+                      ("Add this section to memall.txt? (y/n): ", "y")])
+    # Preset 1 (the first FSB) on a board at the second; RAS precharge 3,
+    # a value never dumped, and the other timings answered otherwise than
+    # they stand.
+    shutil.copyfile(images["THIRD"], images["TUNE"])
+    learning_boot("TUNE", images["TUNE"], THIRD_VALUES, [
+        (freedos.PROMPT, "K7TUNE /i"), ("Set FSB(0=none): ", "1"),
+        ("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot", ""),
+        (freedos.PROMPT, "K7TUNE /m"), ("RAS Precharge time(2, 3, 4): ", "3"),
+        ("RAS Active time(4, 5, 6, 7): ", "4"),
+        ("CAS Latency(0=SPD, 2, 2.5, 3): ", "0"),
+        ("DRAM Timing(Configuration 0=SAFE, 1=NORMAL, 2=FAST, 3=ULTRA): ", "3"),
+        ("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot", "")])
+
+
 def batch_text():
     """What K7BOOT.BAT echoes, by label: the lines before the first label
     under "", ECHO. as an empty line."""
@@ -1101,13 +1248,15 @@ def setUpModule():
     whole_cases()
     save_whole_case()
     full_cases()
-    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
         users = pool.submit(floppy_boots)
+        guided = pool.submit(learning_boots)
         run_boot(1, [c for c in CASES if c["boot"] == 1])
         sweep_cases()
         save_sweep_case()
         run_boot(2, [c for c in CASES if c["boot"] == 2])
         users.result()
+        guided.result()
 
 
 class BootFloppy(unittest.TestCase):
@@ -1117,13 +1266,18 @@ class BootFloppy(unittest.TestCase):
                         % built_floppy())
         self.text = batch_text()
         self.title = TITLE.decode().rstrip("\r\n")
+        # The shipped tables have sections for QEMU's 990623: the guided
+        # learning has nothing to do.
+        self.nothing_to_learn = [
+            self.title, "Both tables have a section for BIOS 990623: nothing to learn."]
 
     def test_first_boot_saves_cmos_and_shows_the_text(self):
         status, screen, back = floppies["FIRST"]
         self.assertEqual(status, 1, "QUIT not reached")
         self.assertEqual(until_prompt(screen, self.title), [
             self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
-            self.text[""] + self.text["HELP"] + ["A:\\>"])
+            self.text[""] + self.nothing_to_learn + self.text["HELP"] +
+            ["A:\\>"])
         saved = read(back, "BEFORE.TXT")
         cmos = read(back, "CMOS.BIN")
         # The bytes the test's helper read are the file's, but for the
@@ -1135,7 +1289,8 @@ class BootFloppy(unittest.TestCase):
         status, screen, back = floppies["SECOND"]
         self.assertEqual(status, 1, "QUIT not reached")
         self.assertEqual(until_prompt(screen, KEPT),
-                         [KEPT] + self.text["HELP"] + ["A:\\>"])
+                         [KEPT] + self.nothing_to_learn + self.text["HELP"] +
+                         ["A:\\>"])
         first = read(floppies["FIRST"][2], "BEFORE.TXT")
         self.assertEqual(read(back, "BEFORE.TXT"), first)
         # The clock of the second boot is a year on: a new backup would
@@ -1217,7 +1372,8 @@ class BootFloppy(unittest.TestCase):
             "build/demo-floppy.img ::)\n" % demo_image()))
         self.assertEqual(until_prompt(screen, self.title), [
             self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
-            self.text[""] + self.text["HELP"] + ["A:\\>"])
+            self.text[""] + self.nothing_to_learn + self.text["HELP"] +
+            ["A:\\>"])
         saved = read(back, "BEFORE.TXT")
         self.assertEqual(saved[:22], b"Bios version: 990623\r\n")
         self.assertEqual(len(parse_dump(saved[22:])), 128)
@@ -1229,6 +1385,75 @@ class BootFloppy(unittest.TestCase):
                                check=True, capture_output=True,
                                text=True).stdout
         self.assertNotIn("BEFORE.TXT", names.upper())
+
+
+class GuidedLearningOnTheFloppy(unittest.TestCase):
+    """The boot floppy with tables that lack 990623, from the first boot to
+    K7TUNE /i and /m that land."""
+
+    def setUp(self):
+        self.assertTrue(os.path.isfile(built_floppy()))
+        self.text = batch_text()
+        self.help = self.text["HELP"] + ["A:\\>"]
+
+    def learned(self, back):
+        return sorted(os.listdir(os.path.join(back, "LEARN")))
+
+    def test_first_boot_backs_up_and_keeps_the_first_dump(self):
+        status, screen, back = learning["FIRST"]
+        self.assertEqual(status, 1, screen)
+        kept = "Kept A:\\LEARN\\990623.01: FSB %s A 2 B 6 C 2.5 D 1" % FSB_NAMES[0]
+        self.assertIn("Saved 128 bytes of CMOS to A:\\BEFORE.TXT.", screen)
+        self.assertEqual(until_prompt(screen, kept), [
+            kept, "Next: reboot into BIOS setup, change one setting only, the FSB,",
+            "save, and boot again for the next step. Set only values that the board runs:",
+            "one that does not boot cannot be learned; then clear CMOS with the board's",
+            "jumper, and put the first backup back with K7CMOS /r.", "A:\\>"])
+        self.assertEqual(self.learned(back), ["990623.01"])
+        dump = read(os.path.join(back, "LEARN"), "990623.01")
+        values = ("Setup: FSB %s A 2 B 6 C 2.5 D 1\r\n" % FSB_NAMES[0]).encode()
+        self.assertEqual(dump[:len(values)], values)
+        rest = dump[len(values):]
+        self.assertEqual(rest, saved_of(setup_cmos(FIRST_VALUES))(rest))
+
+    def test_enter_at_the_first_question_saves_nothing(self):
+        status, screen, back = learning["ENTER"]
+        self.assertEqual(status, 1, screen)
+        self.assertEqual(until_prompt(screen, LEARN_QUESTION.rstrip()), [
+            LEARN_QUESTION.rstrip(), "Not learning this boot."] + self.help)
+        self.assertEqual(self.learned(back), ["990623.01"])
+
+    def test_a_write_protected_floppy_gets_the_advice_and_no_file(self):
+        _, screen, back = learning["RO"]
+        line = "Could not write A:\\LEARN\\990623.02: access denied"
+        self.assertEqual(until_prompt(screen, line), [line] + self.text["LFAILED"] +
+                         self.help)
+        with open(os.path.join(root, "learning", "RO", "F.IMG"), "rb") as f:
+            self.assertEqual(f.read(), learning["RO image"])
+
+    def test_the_section_and_the_template_are_added(self):
+        for name, table in (("SECOND", "FSBALL.TXT"), ("THIRD", "MEMALL.TXT")):
+            status, screen, back = learning[name]
+            self.assertEqual(status, 1, screen)
+            text = read(back, table)
+            self.assertEqual(text[:len(NO_SECTION_TABLE)], NO_SECTION_TABLE)
+            self.assertEqual(text[len(NO_SECTION_TABLE):].split(b"\r\n")[0],
+                             b"[990623] learned by k7cmos /l")
+        _, screen, back = learning["THIRD"]
+        done = "Both tables have a section for BIOS 990623 now: try K7TUNE /i and /m."
+        self.assertEqual(until_prompt(screen, done), [done] + self.help)
+        self.assertEqual(self.learned(back), ["990623.01", "990623.02", "990623.03"])
+        self.assertEqual(read(back, "FSBALL.TXT"), read(learning["TUNE"][2], "FSBALL.TXT"))
+
+    def test_k7tune_then_writes_what_setup_would(self):
+        status, screen, back = learning["TUNE"]
+        self.assertEqual(status, 1, screen)
+        # The first FSB, and RAS precharge 3; B, C and D, not learned, stay.
+        want = setup_cmos(dict(THIRD_VALUES, FSB=FSB_NAMES[0], A="3"))
+        cmos = read(back, "CMOS.BIN")
+        self.assertEqual(" ".join("%02X=%02X/%02X" % (i, cmos[i], want[i])
+                                  for i in range(128)
+                                  if freedos.settled(i) and cmos[i] != want[i]), "")
 
 
 def tearDownModule():
