@@ -9,6 +9,7 @@
 #include "../machine/bios_version.h"
 #include "../machine/machine.h"
 #include "../os/os.h"
+#include "../tables/fsb_preset.h"
 #include "../tables/table_file.h"
 #include "dump_file.h"
 #include "guided.h"
@@ -209,10 +210,7 @@ void AskFsb(const SetupValues& last) {
       __builtin_memcpy(values.fsb, last.fsb, last.fsbLength);
       return;
     }
-    bool name = answer.length <= kPresetNameMax;
-    for (int i = 0; i < answer.length; ++i)
-      name &= answer.chars[i] > ' ' && answer.chars[i] != 0x7F;
-    if (name) {
+    if (PresetNameProblem(answer) == nullptr) {
       values.fsbLength = static_cast<Byte>(answer.length);
       __builtin_memcpy(values.fsb, answer.chars, answer.length);
       return;

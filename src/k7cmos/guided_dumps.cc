@@ -11,6 +11,7 @@
 #include "../console/safe_file.h"
 #include "../machine/bios_version.h"
 #include "../os/os.h"
+#include "../tables/fsb_preset.h"
 #include "../tables/table_file.h"
 #include "dump_file.h"
 #include "guided.h"
@@ -63,7 +64,7 @@ bool ParseValues(int count, SetupValues& values) {
   at = NextTailWord(line, at, word);
   ok &= TextEquals(word, "FSB");
   at = NextTailWord(line, at, word);
-  ok &= word.length > 0 && word.length <= kPresetNameMax;
+  ok &= PresetNameProblem(word) == nullptr;
   if (ok) {
     values.fsbLength = static_cast<Byte>(word.length);
     __builtin_memcpy(values.fsb, word.chars, values.fsbLength);

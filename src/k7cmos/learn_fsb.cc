@@ -20,13 +20,7 @@ int LearnFsbPresets() {
     for (int i = 0; i < kFsbBytes; ++i)
       setting[i] |= static_cast<Byte>(LearnedBytes[n][i] ^ LearnedBytes[0][i]);
     DumpName(n, name);
-    const char* wrong = nullptr;
-    if (name.length == 0 || name.length > kPresetNameMax)
-      wrong = "name not 1 to 8 long";
-    // A blank would end the name in the table and shift the patterns.
-    for (int i = 0; i < name.length; ++i)
-      if (static_cast<Byte>(name.chars[i]) <= ' ' || name.chars[i] == 0x7F)
-        wrong = "name holds a blank or control character";
+    const char* wrong = PresetNameProblem(name);
     if (wrong != nullptr) {
       static Text path;
       WritePathLine(DumpPath(n, path), wrong);

@@ -24,3 +24,13 @@ bool IsInForce(const FsbPreset& preset, const Byte current[kFsbBytes]) {
   return !preset.Filler &&
          __builtin_memcmp(preset.Cmos, current, kFsbBytes) == 0;
 }
+
+const char* PresetNameProblem(const Text& name) {
+  const char* problem = nullptr;
+  if (name.length == 0 || name.length > kPresetNameMax)
+    problem = "name not 1 to 8 long";
+  for (int i = 0; i < name.length; ++i)
+    if (static_cast<Byte>(name.chars[i]) <= ' ' || name.chars[i] == 0x7F)
+      problem = "name holds a blank or control character";
+  return problem;
+}

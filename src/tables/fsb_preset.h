@@ -25,6 +25,11 @@ extern FsbPreset FsbPresetTable[kFsbPresets];
 // setting has fewer than nine values, so that choosing it changes nothing.
 inline constexpr char kFillerPresetLine[] = "- xxxxxxxx xxxxxxxx";
 
+// Why the text cannot be a preset's name: 1 to 8 characters, none of them
+// a blank (which would end the name in the table and shift the patterns)
+// or a control character. Null for a good name.
+const char* PresetNameProblem(const Text& name);
+
 // Turns one preset line into a preset, the patterns applied to current.
 void DecodePresetLine(Text& line, const Byte current[kFsbBytes],
                       FsbPreset& preset);
