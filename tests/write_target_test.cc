@@ -542,6 +542,9 @@ TEST_F(WriteTarget, ALinkSwappedWhileTheRunGoesOnNeverMovesTheWrite) {
   WriteFile(victim, kOld);
   for (const Forbidden& f : forbidden) {
     SCOPED_TRACE(f.to);
+    // The link is there before the first run: a run that found no file
+    // would save a new one, or refuse one made meanwhile.
+    ASSERT_EQ(symlink("ok.txt", (work + "/before.txt").c_str()), 0);
     pid_t swapper = fork();
     ASSERT_GE(swapper, 0);
     if (swapper == 0) {
