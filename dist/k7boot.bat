@@ -66,5 +66,6 @@ ECHO   K7TUNE /i  or  K7TUNE /m  change the FSB preset or the DRAM timings
 ECHO   K7CMOS /c A:\BEFORE.TXT   compare CMOS with the first backup
 ECHO   K7CMOS /r A:\BEFORE.TXT   put the first backup back
 ECHO   K7TUNE /b                 save the firmware as BIOS.BIN
-ECHO Reboot after a change. Manuals: K7TUNE.TXT, K7CMOS.TXT, TABLES.TXT
+ECHO Reboot after a change. The manuals on this floppy (K7TUNE.TXT, K7CMOS.TXT,
+ECHO TABLES.TXT, SAFETY.TXT) are longer than a screen: read them on another PC.
 :END

@@ -53,7 +53,7 @@ for table in fsball.txt memall.txt; do
   fi
 done
 if [ -z "${K7TUNE_BOARD:-}" ] && ! modprobe nvram; then
-  say "the kernel's CMOS driver did not load (modprobe nvram): see k7tune(8), Devices"
+  say "the kernel's CMOS driver did not load (modprobe nvram): see k7tune(8), LINUX"
   exit 1
 fi
 # The first backup, never over one saved before; one there is read as

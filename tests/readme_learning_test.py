@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The README's rehearsal of guided learning, run as it stands: the lines
-of its block after "Rehearse it on the learning board", each in a fresh
-copy of the tree (no build folder), where ./demo builds the programs and
-makes the learning board. Every guided step but the last exits 2, the last
+of its block after "Rehearse learning a BIOS that no table knows", each
+in a fresh copy of the tree (no build folder), where ./demo builds the
+programs and makes the learning board. Every guided step but the last exits 2, the last
 0 with both sections added; /i and /m then land: the board holds exactly
 the bytes that the hidden layout's setup gives for the values chosen, and
 no program ever opened the layout (a FIFO in its place while they run).
@@ -24,7 +24,7 @@ import learn_board  # noqa: E402
 
 def block_lines():
     with open(os.path.join(SOURCE, "README.md")) as f:
-        text = f.read().split("Rehearse it on the learning board", 1)[1]
+        text = f.read().split("Rehearse learning a BIOS that no table knows", 1)[1]
     lines = []
     for line in text.split("\n")[1:]:
         if line.startswith("    "):

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""Each program's usage list against its docs: the modes, in order, and the
-words each takes must be those of the manual's SYNOPSIS, of the manual's
-MODES (each mode has its entry there) and of the README's usage block, so
-that a mode added to a program cannot be left out of them; and the tools'
---help text whole.
+"""Each program's usage list against its manual: the modes, in order, and
+the words each takes must be those of the manual's SYNOPSIS and of its
+MODES (each mode has its entry there), so that a mode added to a program
+cannot be left out of it; and the tools' --help text whole.
 
 Usage: usage_docs_test.py SOURCE-DIR BUILD-DIR
 (the programs and the manuals made from doc/*.8.in lie in BUILD-DIR)
@@ -71,16 +70,6 @@ def entry_modes(lines):
             (re.match(r" {7}(/\S+)", line) for line in lines) if m]
 
 
-def readme_modes(name, readme):
-    """The README's usage block: "    k7cmos /c FILE [FILE2]  what ..."."""
-    modes = []
-    for line in readme.split("\n"):
-        found = re.match(r"    %s (/\S+)((?: \S+)*?)(?:  +|$)" % name, line)
-        if found:
-            modes.append((found.group(1), tuple(found.group(2).lower().split())))
-    return modes
-
-
 def help_is_whole(source, tool):
     """A tool's --help: its description the whole first paragraph of the
     script's opening text, ended by its full stop, not its first line."""
@@ -99,8 +88,6 @@ def help_is_whole(source, tool):
 
 def main():
     source, build = sys.argv[1], sys.argv[2]
-    with open(os.path.join(source, "README.md")) as f:
-        readme = f.read()
     board = tempfile.mkdtemp(prefix="k7tune-usage-")
     failures = 0
     try:
@@ -115,7 +102,6 @@ def main():
                 name + ".8 MODES":
                     [(m, w) for m, w in usage
                      if m in entry_modes(sections.get("MODES", []))],
-                "README.md usage block": readme_modes(name, readme),
             }
             if not usage:
                 print("FAIL  %s prints no usage list" % name)
