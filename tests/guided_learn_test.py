@@ -256,6 +256,33 @@ class Session(unittest.TestCase):
             self.assertEqual(code, 3)
         self.assertEqual(b.learned(), [])
 
+    def test_one_table_only_then_the_end(self):
+        """The FSB alone, or the timings alone, then learning ended by hand:
+        only that table gets a section, and the floppy asks no more."""
+        for setting, value, table, other in (("FSB", "95", "fsball.txt", "memall.txt"),
+                                             ("A", "4", "memall.txt", "fsball.txt")):
+            with self.subTest(setting):
+                self.board.close()
+                self.board = b = Board(1)
+                b.step("y\n83\n2\n4\n2\n3\n")
+                b.setup(setting, value)
+                answers = "y\n" + ("95\n\n" if setting == "FSB" else "\n4\n") + "\n\n\ny\n"
+                code, out = b.step(answers)
+                self.assertEqual(code, 2, out)
+                self.assertIn("Added to %s.\n" % os.path.join(b.bin, table), out)
+                self.assertNotIn("Add this section to %s" % other, out)
+                self.assertIn("[020722] learned by k7cmos /l", b.table(table))
+                self.assertNotIn("020722", b.table(other))
+                code, out = b.step("end\n")
+                self.assertIn("  %s: in %s\n" % ("FSB" if setting == "FSB" else
+                                                  "A RAS Precharge time", table), out)
+                self.assertTrue(out.endswith(
+                    "Learning has ended for BIOS 020722: the boot floppy asks no more.\n"))
+                self.assertEqual(code, 0)
+                self.assertEqual(b.learned(), ["020722.01", "020722.02", "020722.END"])
+                self.assertEqual(b.step("\n"), (0, self.title + "Learning has ended for "
+                                                 "BIOS 020722 ({F}020722.END).\n"))
+
     def test_end_of_input_at_each_question_saves_nothing(self):
         b = self.board
         answers = ["y", "83", "2", "4", "2", "3"]

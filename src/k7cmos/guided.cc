@@ -160,6 +160,14 @@ void WriteStatus() {
   }
 }
 
+// "TEXT BIOS 020722 AFTER" as the run's last line.
+[[noreturn]] void EndForBios(const char* text, const char* after, int code) {
+  WriteString(text);
+  WriteString(" BIOS ");
+  WriteString(BiosVersion);
+  Fatal(after, code);
+}
+
 // The first question. Returns to go on; else the run ends, with the
 // marker written when learning is over for good.
 void AskToLearn() {
@@ -172,9 +180,8 @@ void AskToLearn() {
     if (TextEquals(answer, "y") || TextEquals(answer, "Y")) return;
     if (TextEquals(answer, "end") || TextEquals(answer, "END")) {
       if (!EndLearning()) EndRun(kGuidedFailed);
-      WriteString("Learning has ended for BIOS ");
-      WriteString(BiosVersion);
-      Fatal(": the boot floppy asks no more.", kGuidedOver);
+      EndForBios("Learning has ended for", ": the boot floppy asks no more.",
+                 kGuidedOver);
     }
     WriteLine("Please answer y, end, or Enter alone.");
   }
@@ -387,11 +394,8 @@ void RunGuided() {
     WriteTextOut(path);
     Fatal(").", kGuidedOver);
   }
-  if (fsbHeld && memoryHeld) {
-    WriteString("Both tables have a section for BIOS ");
-    WriteString(BiosVersion);
-    Fatal(": nothing to learn.", kGuidedOver);
-  }
+  if (fsbHeld && memoryHeld)
+    EndForBios("Both tables have a section for", ": nothing to learn.", kGuidedOver);
   WriteStatus();
   AskToLearn();
   WriteLine("What BIOS setup shows now (Enter alone: as in the last dump):");
@@ -420,11 +424,9 @@ void RunGuided() {
       WriteLine("More than one setting changed since the last dump: change one at a time.");
   }
   OfferSections();
-  if (fsbHeld && memoryHeld) {
-    WriteString("Both tables have a section for BIOS ");
-    WriteString(BiosVersion);
-    Fatal(" now: try K7TUNE /i and /m.", kGuidedOver);
-  }
+  if (fsbHeld && memoryHeld)
+    EndForBios("Both tables have a section for", " now: try K7TUNE /i and /m.",
+               kGuidedOver);
   WriteNextStep();
   EndRun(kGuidedGoesOn);
 }
