@@ -293,6 +293,19 @@ class Session(unittest.TestCase):
             self.assertEqual(code, 1)
             self.assertEqual(b.learned(), [])
 
+    def test_end_of_input_at_the_offer_adds_nothing(self):
+        b = self.board
+        b.step("y\n83\n2\n4\n2\n3\n")
+        b.setup("FSB", "95")
+        table = b.table("fsball.txt")
+        code, out = b.step("y\n95\n\n\n\n\n")
+        self.assertIn("Add this section to fsball.txt? (y/n): Nothing written.\n"
+                      "Next: reboot into BIOS setup, change one setting only, "
+                      "RAS Precharge time to 4,\n", out)
+        self.assertEqual(code, 2)
+        self.assertEqual(b.table("fsball.txt"), table)
+        self.assertEqual(b.learned(), ["020722.01", "020722.02"])
+
     def test_ending_learning_stops_the_questions(self):
         b = self.board
         self.expect("end\n", 0, status(0, START) + QUESTION +
