@@ -22,11 +22,16 @@ const Byte kShutdownStatus = 0x0F;
 const Byte kCentury = 0x32;
 
 // The firmware's standard checksum over 0x10-0x2D, and the board's setup
-// checksum over the setup bytes from 0x40 up, which hold the FSB and the
-// timing bytes below. Each is a 16-bit sum, its high byte at the lower
-// index. They follow from other bytes and are never set for their own sake.
+// checksum over 0x40-0x7F, which hold the FSB and the timing bytes below.
+// Each is a 16-bit sum, stored just below the bytes it covers, its high
+// byte at the lower index. They follow from other bytes and are never set
+// for their own sake.
+const Byte kStandardSumFirst = 0x10;
+const Byte kStandardSumLast = 0x2D;
 const Byte kStandardChecksumHigh = 0x2E;
 const Byte kStandardChecksumLow = 0x2F;
+const Byte kSetupSumFirst = 0x40;
+const Byte kSetupSumLast = kCmosLast;
 const Byte kSetupChecksumHigh = 0x3E;
 const Byte kSetupChecksumLow = 0x3F;
 
@@ -38,6 +43,19 @@ inline bool IsChecksumByte(int index) {
 // A restore writes the bytes from just past the status bytes to the end,
 // but the century; the checksums among them go last.
 const Byte kRestoreFirst = kShutdownStatus + 1;
+static_assert(kRestoreFirst == kStandardSumFirst,
+              "a restore starts where the standard checksum's bytes do");
+
+// What a restore writes: every byte from kRestoreFirst to the end but the
+// century.
+inline bool IsRestored(int index) {
+  return index >= kRestoreFirst && index != kCentury;
+}
+// The setup data: what BIOS setup's choices leave in CMOS, the bytes a
+// restore writes but the checksums that follow from them.
+inline bool IsSetupData(int index) {
+  return IsRestored(index) && !IsChecksumByte(index);
+}
 
 // The FSB setting: three bytes from 0x70 up, each changed through its own
 // pattern in fsball.txt. Only the first is read back after a preset is
@@ -54,6 +72,31 @@ const int kFsbReadBack = 1;
 const Byte kTimingHigh = 0x57;
 const Byte kTimingLow = 0x58;
 const int kTimingBytes = 2;
+
+// The spans as the programs' messages name them, "0xFF-0xLL": macros, so
+// that a message stays one literal, each held to the numbers above.
+#define CLOCK_SPAN "0x00-0x0D"
+#define PAST_CLOCK_SPAN "0x0E-0x7F"
+#define STANDARD_CHECKSUM_SPAN "0x2E-0x2F"
+#define FSB_SPAN "0x70-0x72"
+#define TIMING_SPAN "0x57-0x58"
+
+constexpr char UpperHexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
+constexpr bool NamesSpan(const char* text, int first, int last) {
+  const char named[] = {'0', 'x', UpperHexDigit(first >> 4), UpperHexDigit(first),
+                        '-', '0', 'x', UpperHexDigit(last >> 4),
+                        UpperHexDigit(last), '\0'};
+  for (int i = 0; i < static_cast<int>(sizeof named); ++i)
+    if (text[i] != named[i]) return false;
+  return true;
+}
+static_assert(NamesSpan(CLOCK_SPAN, 0, kClockEnd - 1), CLOCK_SPAN);
+static_assert(NamesSpan(PAST_CLOCK_SPAN, kClockEnd, kCmosLast), PAST_CLOCK_SPAN);
+static_assert(NamesSpan(STANDARD_CHECKSUM_SPAN, kStandardChecksumHigh,
+                        kStandardChecksumLow),
+              STANDARD_CHECKSUM_SPAN);
+static_assert(NamesSpan(FSB_SPAN, kFsbFirst, kFsbFirst + kFsbBytes - 1), FSB_SPAN);
+static_assert(NamesSpan(TIMING_SPAN, kTimingHigh, kTimingLow), TIMING_SPAN);
 
 // One answer to a timing question, as the user types it, and the code it
 // stands for in the field.

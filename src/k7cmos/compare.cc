@@ -24,13 +24,13 @@ void RunCompare(Text& path, Text& other) {
   } else {
     // A board that cannot be read is no difference: 2, as for a file.
     StartBoard(after, kExitUnreadable);
-    ReadBoardCmos(after, kCompared.first, kNoneLeftOut);
+    ReadBoardCmos(after, false);
     place = " on the board";
     name = "";
   }
   bool same = SameVersion(before, CString(path), after, place, name);
   bool differ = WriteCmosChanges(before.cmos, after.cmos, kCompared) > 0;
-  if (!differ) WriteLine("No byte of 0x0E-0x7F differs.");
+  if (!differ) WriteLine("No byte of " PAST_CLOCK_SPAN " differs.");
   // Two versions tell more than any byte: a dump of another BIOS is no
   // backup of this board, even with every byte the same.
   EndRun(!same ? kExitOtherVersion : differ ? kExitDiffers : kExitDone);

@@ -1,5 +1,6 @@
 #include "dump_file.h"
 
+#include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../machine/bios_version.h"
 #include "../machine/machine.h"
@@ -59,9 +60,10 @@ void StartBoard(DumpRead& board, int failureExit) {
   board.hasVersion = true;
 }
 
-void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut) {
-  for (int i = first; i < kDumpBytes; ++i)
-    if (i != leftOut) board.cmos[i] = ReadCmos(static_cast<Byte>(i));
+void ReadBoardCmos(DumpRead& board, bool restoredOnly) {
+  for (int i = kClockEnd; i < kDumpBytes; ++i)
+    if (!restoredOnly || IsRestored(i))
+      board.cmos[i] = ReadCmos(static_cast<Byte>(i));
 }
 
 bool SameVersion(const DumpRead& file, const char* path,

@@ -24,11 +24,10 @@ bool SaveDump(const char* name, void (*before)(), bool askFirst = false);
 void WriteBoardVersionLine();
 
 // The running board as one side of a comparison: its version, then CMOS
-// from first to 0x7F but leftOut (those stay zero and are never read;
-// kNoneLeftOut for none).
-const Byte kNoneLeftOut = kCmosSize;
+// past the clock, with restoredOnly only the bytes a restore writes (the
+// others stay zero and are never read).
 void StartBoard(DumpRead& board, int failureExit);
-void ReadBoardCmos(DumpRead& board, Byte first, Byte leftOut);
+void ReadBoardCmos(DumpRead& board, bool restoredOnly);
 
 // False after the line "Bios versions differ: V1 in PATH, V2 PLACE" (a
 // missing version shown as "none") when the two versions are not the same.

@@ -254,7 +254,7 @@ void AskTiming(int q, const SetupValues& last) {
 }
 
 // The dump that holds these values already, or the one whose setup bytes
-// (0x10-0x7F but the checksums and the century) CMOS now holds for other
+// (the setup data) CMOS now holds for other
 // values: -1 after the line that says so. Else the number of settings in
 // which the values differ from the last dump's (1 for the first dump).
 int CheckAgainstKept(const Byte* now) {
@@ -266,8 +266,7 @@ int CheckAgainstKept(const Byte* now) {
       differ += !SameSetting(values, Kept[n].values, s);
     bool sameBytes = true;
     for (int i = kKeptFirst; i < kCmosSize; ++i)
-      sameBytes &= IsChecksumByte(i) || i == kCentury ||
-                   now[i] == Kept[n].cmos[i - kKeptFirst];
+      sameBytes &= !IsSetupData(i) || now[i] == Kept[n].cmos[i - kKeptFirst];
     KeptPath(n, path);
     if (differ == 0) {
       WriteString(CString(path));

@@ -31,9 +31,9 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {"fsb", "0x70-0x72", kFsbFirst, kFsbBytes, kFsbPresets,
+    {"fsb", FSB_SPAN, kFsbFirst, kFsbBytes, kFsbPresets,
      LearnFsbPresets, WriteFsbLine},
-    {"mem", "0x57-0x58", kTimingHigh, kTimingBytes,
+    {"mem", TIMING_SPAN, kTimingHigh, kTimingBytes,
      kLearnDumpsMax, LearnTemplate, WriteTemplateLine},
 };
 
@@ -77,8 +77,7 @@ void ReadDumps() {
 bool WarnOfOtherBytes() {
   bool warned = false;
   for (int i = kRestoreFirst; i < kCmosSize; ++i) {
-    if (changed[i - kRestoreFirst] == 0 || IsLearnedByte(i) || IsChecksumByte(i) ||
-        i == kCentury)
+    if (changed[i - kRestoreFirst] == 0 || IsLearnedByte(i) || !IsSetupData(i))
       continue;
     Byte index = static_cast<Byte>(i);
     WriteWithHex("0x@ differs too: a section sets only ", &index);

@@ -28,13 +28,13 @@ int LearnFsbPresets() {
     }
   }
   if ((setting[0] | setting[1] | setting[2]) == 0) {
-    WriteLine("No bit of 0x70-0x72 differs between the dumps.");
+    WriteLine("No bit of " FSB_SPAN " differs between the dumps.");
     return 0;
   }
   for (int m = 1; m < LearnDumpCount; ++m)
     for (int n = 0; n < m; ++n)
       if (__builtin_memcmp(LearnedBytes[m], LearnedBytes[n], kFsbBytes) == 0) {
-        WriteTwoPaths(n, m, " hold the same 0x70-0x72.");
+        WriteTwoPaths(n, m, " hold the same " FSB_SPAN ".");
         learned = false;
       }
   return learned ? kFsbPresets : 0;

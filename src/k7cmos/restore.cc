@@ -22,15 +22,15 @@ DumpRead file, board;
 // checksum.
 void WriteDifferences() {
   for (int i = kRestored.first; i <= kRestored.last; ++i)
-    if (i != kCentury && !IsChecksumByte(i) && board.cmos[i] != file.cmos[i])
+    if (IsSetupData(i) && board.cmos[i] != file.cmos[i])
       WriteCmos(static_cast<Byte>(i), file.cmos[i]);
   for (Byte checksum : kChecksums)
     if (board.cmos[checksum] != file.cmos[checksum])
       WriteCmos(checksum, file.cmos[checksum]);
 }
 
-// Every byte of the span read back: true when all hold the file's values,
-// else a line for each that does not.
+// Every byte of the span (all but the century) read back: true when all
+// hold the file's values, else a line for each that does not.
 bool AllTaken() {
   bool taken = true;
   for (int i = kRestored.first; i <= kRestored.last; ++i) {
@@ -54,7 +54,7 @@ void RunRestore(Text& path) {
   // firmware's layout it holds.
   if (!SameVersion(file, name, board, " on the board", ""))
     Fatal("Nothing written.");
-  ReadBoardCmos(board, kRestored.first, kCentury);
+  ReadBoardCmos(board, true);
   int count = WriteCmosChanges(board.cmos, file.cmos, kRestored);
   if (count == 0) {
     WriteString("CMOS already matches ");

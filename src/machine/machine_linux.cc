@@ -164,7 +164,8 @@ void CheckNvramReadable() {
   if (n == 1) return;
   if (n < 0 && errno == EIO)
     DeviceFailure(kNvramDevice, strerror(errno),
-                  "the kernel refuses CMOS while its checksum at 0x2E-0x2F "
+                  "the kernel refuses CMOS while its checksum at " STANDARD_CHECKSUM_SPAN
+                  " "
                   "is wrong: save the BIOS setup once to mend it, or use the "
                   "DOS build");
   if (n < 0) NvramFailure();
@@ -233,7 +234,7 @@ Byte ReadClockRegister(Byte index) {
   if (!clockNoted) {
     static Text note;
     SetText(note, ProgramName);
-    AppendString(note, ": CMOS 0x00-0x0D: ports 0x70-0x71 belong to the "
+    AppendString(note, ": CMOS " CLOCK_SPAN ": ports 0x70-0x71 belong to the "
                        "kernel's ");
     AppendString(note, CString(portHolder));
     AppendString(note, "; the clock bytes show as 00 (hwclock -r reads the "
