@@ -21,7 +21,7 @@ void BoardFailure(const char* what, const char* problem) {
   exit(1);
 }
 
-// The line on standard error, as os_posix.cc writes it.
+// The line on standard error, as os_posix_signals.cc writes it.
 void OsWriteErrorLine(Text& line) {
   fprintf(stderr, "%.*s\n", line.length, line.chars);
 }

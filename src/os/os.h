@@ -1,5 +1,5 @@
 // The operating-system services the program uses. One implementation per
-// platform (os_posix.cc, os_dos.cc) is linked in; nothing above this layer
+// platform (os_posix_*.cc, os_dos.cc) is linked in; nothing above this layer
 // knows which one it runs on.
 #ifndef K7TUNE_OS_OS_H
 #define K7TUNE_OS_OS_H
