@@ -16,14 +16,30 @@ const Word kPspEnvironment = 0x2C;
 const Word kPspTailLength = 0x80;
 const Word kPspTail = 0x81;
 
+// Every INT 21h function the program calls, as AX is loaded for it: the
+// function in AH, the subfunction in AL (00h where it takes none; 4Ch's
+// exit code is added to it).
+const Word kDosResetDisk = 0x0D00;
+const Word kDosSetTransferArea = 0x1A00;
+const Word kDosSetBreakVector = 0x2523;        // INT 23h
+const Word kDosSetDeviceErrorVector = 0x2524;  // INT 24h
+const Word kDosVersion = 0x3000;
+const Word kDosFreeSpace = 0x3600;
+const Word kDosMakeDirectory = 0x3900;
 const Word kDosOpenRead = 0x3D00;
 const Word kDosClose = 0x3E00;
-const Word kDosDeviceInfo = 0x4400;
 const Word kDosRead = 0x3F00;
 const Word kDosWrite = 0x4000;
 const Word kDosDelete = 0x4100;
+const Word kDosGetAttributes = 0x4300;
+const Word kDosDeviceInfo = 0x4400;
+const Word kDosExit = 0x4C00;
+const Word kDosFindFirst = 0x4E00;
 const Word kDosRename = 0x5600;
 const Word kDosCreateUnique = 0x5A00;
+const Word kDosTrueName = 0x6000;
+const Word kDosCommit = 0x6800;
+
 const Word kStandardOutput = 1;
 const Word kStandardError = 2;
 
@@ -131,8 +147,8 @@ void DosDeviceErrorEntry();
 void OsStartConsole(void (*onBreak)()) {
   dosBreakHandler = onBreak;
   // DOS puts both vectors back from the PSP when the program ends.
-  Dos(0x2523, Address(reinterpret_cast<void*>(DosBreakEntry)));
-  Dos(0x2524, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
+  Dos(kDosSetBreakVector, Address(reinterpret_cast<void*>(DosBreakEntry)));
+  Dos(kDosSetDeviceErrorVector, Address(reinterpret_cast<void*>(DosDeviceErrorEntry)));
 }
 
 void OsHoldBreaks(bool hold) {
@@ -163,7 +179,7 @@ void OsWriteErrorLine(Text& line) {
 
 void OsExit(int code) {
   ReportDosCalls();
-  Dos(0x4C00 | static_cast<unsigned>(code & 0xFF));
+  Dos(kDosExit | static_cast<unsigned>(code & 0xFF));
   __builtin_unreachable();
 }
 
@@ -189,7 +205,7 @@ OsWordFound OsCommandWord(int index, Text& word) {
 // paragraph below it) gives: a segment of 0 or a block that holds no path
 // gives none.
 bool OsProgramPath(Text& path) {
-  if (static_cast<Byte>(Dos(0x3000)) < 3) return false;
+  if (static_cast<Byte>(Dos(kDosVersion)) < 3) return false;
   Word environment = InPsp<Word>(kPspEnvironment);
   if (environment == 0) return false;
   // An environment holds at most 32 KiB: the size fits in a word.
@@ -263,15 +279,15 @@ bool targetExists;
 // A file (read-only, hidden or system ones too, no directory) is at the
 // target, its entry in area.
 __attribute__((noinline)) bool FindTargetEntry(TransferArea& area) {
-  Dos(0x1A00, Address(area));
-  return Dos(0x4E00, Address(target), 0, 0x07) >= 0;
+  Dos(kDosSetTransferArea, Address(area));
+  return Dos(kDosFindFirst, Address(target), 0, 0x07) >= 0;
 }
 
 // The true name DOS gives a path (from DOS 3.0): drive, directories from
 // the root, upper case. 128 bytes hold the longest.
 bool TrueName(const char* path, char (&name)[128]) {
   CountDosCall();
-  Word ax = 0x6000;
+  Word ax = kDosTrueName;
   bool failed;
   asm volatile("int $0x21"
                : "+a"(ax), "=@ccc"(failed)
@@ -287,7 +303,7 @@ bool SameFile(const char* a, const char* b) {
   if (!TrueName(a, first) || !TrueName(b, second)) return false;
   // An existing file (its attributes read): DOS gives a true name for any
   // path.
-  if (Dos(0x4300, Address(a)) < 0) return false;
+  if (Dos(kDosGetAttributes, Address(a)) < 0) return false;
   int i = 0;
   while (first[i] == second[i] && first[i] != 0) ++i;
   return first[i] == second[i];
@@ -335,7 +351,7 @@ OsFile OsCreateTempFile(Text& name, int32_t maxSize) {
   unsigned drive = target[0] != 0 && target[1] == ':'
                        ? (static_cast<unsigned>(target[0]) | 0x20) - 'a' + 1
                        : 0;
-  Word sectors = 0x3600, free = 0, bytes = 0;
+  Word sectors = kDosFreeSpace, free = 0, bytes = 0;
   CountDosCall();
   asm volatile("int $0x21"
                : "+a"(sectors), "=b"(free), "=c"(bytes), "+d"(drive)
@@ -380,7 +396,7 @@ bool OsWriteFarToFile(OsFile file, Word segment, Word offset, Word count) {
 // DOS 3.3). Its result is left to the close and to the read-back after it:
 // an older DOS knows no such call.
 bool OsFinishFile(OsFile file) {
-  Dos(0x6800, 0, static_cast<unsigned>(file));
+  Dos(kDosCommit, 0, static_cast<unsigned>(file));
   return Dos(kDosClose, 0, static_cast<unsigned>(file)) >= 0;
 }
 
@@ -407,7 +423,7 @@ bool OsReplaceTarget(const char* from) {
   if (!deleted && lastError != kErrorFileNotFound) return false;
   OsReplaceLeftOnlyFrom = deleted;
   bool renamed = Int21(kDosRename, Address(from), 0, 0, Address(to), 0) >= 0;
-  Dos(0x0D00);
+  Dos(kDosResetDisk);
   return renamed;
 }
 
@@ -419,7 +435,7 @@ bool OsMakeDirectory(const char* path) {
   // A name that is taken gives access denied. It is taken as the
   // directory wanted: a file of that name makes the files put into it
   // fail, with their own reason.
-  return Dos(0x3900, Address(path)) >= 0 || lastError == kErrorAccessDenied;
+  return Dos(kDosMakeDirectory, Address(path)) >= 0 || lastError == kErrorAccessDenied;
 }
 
 // Each phrase follows the byte of its DOS error code; a code not listed
