@@ -162,6 +162,7 @@ class SafeReplaceInDosbox(unittest.TestCase):
         self.assertEqual(counted[0], 0)
         self.assertTrue(whole_file(read("W" + mode, file)))
         states = []
+        empty = []  # the calls whose break left no text
         for n in range(2, counted[1] + 1):
             case = "%s%02d" % (mode, n)
             exit_code, seen = dosbox.errorlevels(folder(case))
@@ -169,12 +170,25 @@ class SafeReplaceInDosbox(unittest.TestCase):
             self.assertGreaterEqual(seen, n, "the break was not raised")
             self.assertEqual(sorted(os.listdir(folder(case))),
                              sorted([file, "OUT.TXT", "EL.TXT"]), n)
+            # Output held when the break came is written; a write the
+            # break cut is not made twice.
             out = read(case, "OUT.TXT")
             self.assertEqual(out, whole_out[:len(out)], n)
+            if not out:
+                empty.append(n)
             now = read(case, file)
             self.assertTrue(now == OLD or whole_file(now),
                             "break in call %d: %r" % (n, now[:40]))
             states.append("old" if now == OLD else "new")
+        # So a run shows nothing only when broken in its first calls, before
+        # the program held any text, or in the write that was to put out
+        # the first of it (CALLLOG's record counts from the same first call).
+        first_write = calls[mode].index((0x40, 1)) + 1
+        first_text = next((n for n in range(2, counted[1] + 1)
+                           if n not in empty), None)
+        self.assertIsNotNone(first_text, "no run showed any text")
+        self.assertLess(first_text, first_write)
+        self.assertEqual(empty, list(range(2, first_text)) + [first_write])
         # Old until the replace, new from it on.
         self.assertIn("old", states)
         self.assertIn("new", states)
