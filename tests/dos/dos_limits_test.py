@@ -93,19 +93,30 @@ def dump(fsb):
         + b"00 " * 15 + b"\r\n" for row in range(8))
 
 
-# K7CMOS /l run from a floppy that holds it and its table, with room for
-# the section alone (one cluster), for all of the new table but part of its
-# last cluster (two), and for all of it (three): the old table's 1,000
-# bytes and the section's 226, which are no whole number of clusters.
-OLD_TABLE = (b";" * 38 + b"\r\n") * 25
-with open(os.path.join(BUILD, "K7CMOS.COM"), "rb") as f:
-    on_floppy = {"K7CMOS.COM": f.read(), "FSBALL.TXT": OLD_TABLE}
-for free in (1, 2, 3):
-    name = "LROOM%d" % free
+def learn_session(name, table, **floppy):
+    """K7CMOS /l fsb run from a floppy that holds it and the table, and
+    answered yes."""
     session(name, ["a:", r"{a} /l fsb C:\{n}\SLOW.TXT C:\{n}\FAST.TXT"
                    r" < C:\{n}\Y.TXT > C:\{n}\OUT.TXT", "c:"],
             files={"SLOW.TXT": dump(1), "FAST.TXT": dump(2), "Y.TXT": b"y\r\n"},
-            floppy=dict(files=on_floppy, free=free))
+            floppy=dict(files=dict(on_floppy, **{"FSBALL.TXT": table}), **floppy))
+
+
+# K7CMOS /l from a floppy with room for the section alone (one cluster),
+# for all of the new table but part of its last cluster (two), and for all
+# of it (three): the old table's 1,000 bytes and the section's 226, which
+# are no whole number of clusters.
+OLD_TABLE = (b";" * 38 + b"\r\n") * 25
+with open(os.path.join(BUILD, "K7CMOS.COM"), "rb") as f:
+    on_floppy = {"K7CMOS.COM": f.read()}
+for free in (1, 2, 3):
+    learn_session("LROOM%d" % free, OLD_TABLE, free=free)
+# The same on a floppy of 4 KiB clusters (8 sectors), whose old table of
+# 4,000 bytes fills most of one: the new table, 4,226 bytes, needs two.
+# One free cluster is refused, two are enough.
+BIG_TABLE = (b";" * 38 + b"\r\n") * 100
+for free in (1, 2):
+    learn_session("LBIG%d" % free, BIG_TABLE, free=free, cluster_sectors=8)
 
 root = None
 
@@ -288,16 +299,18 @@ class DosLimitsTest(unittest.TestCase):
                             *["- xxxxxxxx xxxxxxxx"] * 7)
         asked = (TITLE + section + dos_lines("Picking: [030214] learned by k7cmos /l") +
                  b"Add this section to fsball.txt? (y/n): ")
-        for name in ("LROOM1", "LROOM2"):
+        for name in ("LROOM1", "LROOM2", "LBIG1"):
             self.assertEqual(self.read(name, "OUT.TXT"), asked + dos_lines(
                 r"Could not write A:\fsball.txt: disk full"), name)
             self.assertEqual(self.errorlevels(name), [2], name)
             self.assertTrue(self.image_as_made(name), name)
-        self.assertEqual(self.read("LROOM3", "OUT.TXT"), asked + dos_lines(
-            r"Added to A:\fsball.txt."))
-        self.assertEqual(self.errorlevels("LROOM3"), [0])
-        self.assertEqual(fat12.files(self.path("LROOM3", "A.IMG")),
-                         dict(on_floppy, **{"FSBALL.TXT": OLD_TABLE + section}))
+        for name, table in (("LROOM3", OLD_TABLE), ("LBIG2", BIG_TABLE)):
+            self.assertEqual(self.read(name, "OUT.TXT"), asked + dos_lines(
+                r"Added to A:\fsball.txt."), name)
+            self.assertEqual(self.errorlevels(name), [0], name)
+            self.assertEqual(fat12.files(self.path(name, "A.IMG")),
+                             dict(on_floppy, **{"FSBALL.TXT": table + section}),
+                             name)
 
     def test_break_during_firmware_write_on_a_fat_disk(self):
         self.assertEqual(self.read("BRKFAT", "OUT.TXT"), BANNER)
