@@ -892,6 +892,29 @@ OWN_CONFIG = b"FILES=20\r\nSHELL=A:\\COMMAND.COM /E:512 /P\r\n"
 floppies = {}  # boot name: (QEMU's exit status, the screen, the floppy)
 KEPT = ("A:\\BEFORE.TXT holds CMOS as the first boot found it; it stays as "
         "it is.")
+FIRST_BACKUP = ("This first backup of CMOS is your way back: keep it on this "
+                "floppy.")
+LEARNING_FAILED = [
+    "", "The learning step failed, as the line above says: it keeps its dumps in",
+    "A:\\LEARN\\. If this floppy is write-protected, remove the write",
+    "protection and reboot."]
+
+
+def what_to_type():
+    """The list that ends every boot's text but the first call's of another
+    DOS's AUTOEXEC.BAT."""
+    return [
+        "", "k7tune %s for ECS K7S5A boards. What to type:" % VERSION,
+        "  K7CMOS /s A:\\NOW.TXT      back up CMOS again, to a file of its own",
+        "  K7CMOS /t                 check the tables on this board first",
+        "  K7TUNE /i  or  K7TUNE /m  change the FSB preset or the DRAM timings",
+        "  K7CMOS /c A:\\BEFORE.TXT   compare CMOS with the first backup",
+        "  K7CMOS /r A:\\BEFORE.TXT   put the first backup back",
+        "  K7TUNE /b                 save the firmware as BIOS.BIN",
+        "Reboot after a change. The manuals on this floppy (K7TUNE.TXT, K7CMOS.TXT,",
+        "TABLES.TXT, SAFETY.TXT) are longer than a screen: read them on another PC."]
+
+
 MOVE_IT = [
     "It is no backup of this board, and nothing was written. Move it away",
     "(or rename it) and reboot: the next boot saves CMOS as A:\\BEFORE.TXT.",
@@ -1216,21 +1239,6 @@ def learning_boots():
         ("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot", "")])
 
 
-def batch_text():
-    """What K7BOOT.BAT echoes, by label: the lines before the first label
-    under "", ECHO. as an empty line."""
-    with open(os.path.join(freedos.SOURCE, "dist", "k7boot.bat")) as f:
-        lines = f.read().replace("@VERSION@", VERSION).splitlines()
-    parts, label = {}, ""
-    for line in lines:
-        if line.startswith(":"):
-            label = line[1:]
-        elif line.upper().startswith("ECHO") and line.upper() != "ECHO OFF" \
-                and not line.startswith("@"):
-            parts.setdefault(label, []).append(line[5:])
-    return parts
-
-
 def until_prompt(screen, first_line):
     start = screen.index(first_line)
     return screen[start:screen.index("A:\\>", start) + 1]
@@ -1264,7 +1272,7 @@ class BootFloppy(unittest.TestCase):
         self.assertTrue(os.path.isfile(built_floppy()), "%s is not built "
                         "(cmake --build --preset dos --target floppy)"
                         % built_floppy())
-        self.text = batch_text()
+        self.help = what_to_type()
         self.title = TITLE.decode().rstrip("\r\n")
         # The shipped tables have sections for QEMU's 990623: the guided
         # learning has nothing to do.
@@ -1276,7 +1284,7 @@ class BootFloppy(unittest.TestCase):
         self.assertEqual(status, 1, "QUIT not reached")
         self.assertEqual(until_prompt(screen, self.title), [
             self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
-            self.text[""] + self.nothing_to_learn + self.text["HELP"] +
+            [FIRST_BACKUP] + self.nothing_to_learn + self.help +
             ["A:\\>"])
         saved = read(back, "BEFORE.TXT")
         cmos = read(back, "CMOS.BIN")
@@ -1289,7 +1297,7 @@ class BootFloppy(unittest.TestCase):
         status, screen, back = floppies["SECOND"]
         self.assertEqual(status, 1, "QUIT not reached")
         self.assertEqual(until_prompt(screen, KEPT),
-                         [KEPT] + self.nothing_to_learn + self.text["HELP"] +
+                         [KEPT] + self.nothing_to_learn + self.help +
                          ["A:\\>"])
         first = read(floppies["FIRST"][2], "BEFORE.TXT")
         self.assertEqual(read(back, "BEFORE.TXT"), first)
@@ -1333,7 +1341,7 @@ class BootFloppy(unittest.TestCase):
         # The closing CLS (on a lone CR, which the floppy ends with CR LF)
         # has run, and the last call's text stands below it.
         self.assertEqual(until_prompt(screen, screen[0]),
-                         [KEPT] + self.text["HELP"] + ["A:\\>"])
+                         [KEPT] + self.help + ["A:\\>"])
         self.assertEqual(read(back, "OWN.TXT"), b"Own DOS started.\r\n")
         self.assertEqual(read(back, "BEFORE.TXT")[:22],
                          b"Bios version: 990623\r\n")
@@ -1351,10 +1359,9 @@ class BootFloppy(unittest.TestCase):
         # The first call's text, without the list, then FreeCOM's word on
         # the missing label.
         shown = until_prompt(screen, self.title)
-        self.assertEqual(shown[:2 + len(self.text[""])], [
-            self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
-            self.text[""])
-        self.assertNotIn(self.text["HELP"][1], shown)
+        self.assertEqual(shown[:3], [
+            self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT.", FIRST_BACKUP])
+        self.assertNotIn(self.help[1], shown)
         saved = read(back, "BEFORE.TXT")
         cmos = read(back, "CMOS.BIN")
         self.assertEqual(saved, saved_of(with_clock(cmos, cmos))(saved))
@@ -1372,7 +1379,7 @@ class BootFloppy(unittest.TestCase):
             "build/demo-floppy.img ::)\n" % demo_image()))
         self.assertEqual(until_prompt(screen, self.title), [
             self.title, "Saved 128 bytes of CMOS to A:\\BEFORE.TXT."] +
-            self.text[""] + self.nothing_to_learn + self.text["HELP"] +
+            [FIRST_BACKUP] + self.nothing_to_learn + self.help +
             ["A:\\>"])
         saved = read(back, "BEFORE.TXT")
         self.assertEqual(saved[:22], b"Bios version: 990623\r\n")
@@ -1393,8 +1400,7 @@ class GuidedLearningOnTheFloppy(unittest.TestCase):
 
     def setUp(self):
         self.assertTrue(os.path.isfile(built_floppy()))
-        self.text = batch_text()
-        self.help = self.text["HELP"] + ["A:\\>"]
+        self.help = what_to_type() + ["A:\\>"]
 
     def learned(self, back):
         return sorted(os.listdir(os.path.join(back, "LEARN")))
@@ -1426,7 +1432,7 @@ class GuidedLearningOnTheFloppy(unittest.TestCase):
     def test_a_write_protected_floppy_gets_the_advice_and_no_file(self):
         _, screen, back = learning["RO"]
         line = "Could not write A:\\LEARN\\990623.02: access denied"
-        self.assertEqual(until_prompt(screen, line), [line] + self.text["LFAILED"] +
+        self.assertEqual(until_prompt(screen, line), [line] + LEARNING_FAILED +
                          self.help)
         with open(os.path.join(root, "learning", "RO", "F.IMG"), "rb") as f:
             self.assertEqual(f.read(), learning["RO image"])
