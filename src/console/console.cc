@@ -166,7 +166,7 @@ void EndRun(int exitCode) {
   OsExit(exitCode);
 }
 
-void Fatal(const char* message, int exitCode) {
-  WriteLine(message);
+void EndWithLine(const char* line, int exitCode) {
+  WriteLine(line);
   EndRun(exitCode);
 }

@@ -64,6 +64,12 @@ bool AskYes(const char* prompt);
 void RemoveOnBreak(const char* path, OsFile file);
 
 [[noreturn]] void EndRun(int exitCode);
-// Writes the message as a line and ends the run.
-[[noreturn]] void Fatal(const char* message, int exitCode = kExitFailure);
+// Writes the line and ends the run: the last line of a run that did its
+// work, had none to do, or was told not to.
+[[noreturn]] void EndWithLine(const char* line, int exitCode);
+// Writes the message as a line and ends the run: the end of a failure.
+[[noreturn]] inline void Fatal(const char* message,
+                               int exitCode = kExitFailure) {
+  EndWithLine(message, exitCode);
+}
 #endif

@@ -31,8 +31,8 @@ const char* WriteHeldTarget(Text& tempName, int32_t maxSize,
     ok = false;
     reason = OsErrorText();
   }
-  if (!ok && !OsReplaceLeftOnlyFrom) OsRemoveTempFile(temp);
-  if (ok || !OsReplaceLeftOnlyFrom) OsHoldBreaks(false);
+  if (!ok && !OsNewFileIsOnlyCopy) OsRemoveTempFile(temp);
+  if (ok || !OsNewFileIsOnlyCopy) OsHoldBreaks(false);
   return ok ? nullptr : reason;
 }
 
@@ -48,7 +48,7 @@ void WriteSafeFileFailure(const char* target, const char* reason,
   WriteString(target);
   WriteString(": ");
   WriteString(reason);
-  if (OsReplaceLeftOnlyFrom) {
+  if (OsNewFileIsOnlyCopy) {
     WriteString(kept);
     WriteTextOut(temp);
   }

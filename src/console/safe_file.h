@@ -18,7 +18,7 @@
 // file's name after. Returns null when done, else why not: then the new
 // file is removed, unless the replace had removed the old target before it
 // failed, which leaves the new file as the only copy: it stays,
-// OsReplaceLeftOnlyFrom says so, and a break waits until
+// OsNewFileIsOnlyCopy says so, and a break waits until
 // WriteSafeFileFailure has named it.
 const char* WriteHeldTarget(Text& temp, int32_t maxSize,
                             bool (*write)(OsFile file));

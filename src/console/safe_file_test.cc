@@ -91,7 +91,7 @@ TEST(WriteFileSafely, EveryFailureKeepsTheOldFileOrTheWholeNewOne) {
         EXPECT_STREQ(o.reason, "failed on purpose");
         EXPECT_EQ(OpenFakeFiles(), 0);
         bool onlyCopy = dos && exists && call == 6;
-        EXPECT_EQ(OsReplaceLeftOnlyFrom, onlyCopy);
+        EXPECT_EQ(OsNewFileIsOnlyCopy, onlyCopy);
         if (onlyCopy) {
           EXPECT_EQ(fakeOs.files, (Disk{{kTemp, kNew}}));
           EXPECT_EQ(o.line, std::string("Could not write ") + kTarget +

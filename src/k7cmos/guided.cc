@@ -165,7 +165,7 @@ void WriteStatus() {
   WriteString(text);
   WriteString(" BIOS ");
   WriteString(BiosVersion);
-  Fatal(after, code);
+  EndWithLine(after, code);
 }
 
 // The first question. Returns to go on; else the run ends, with the
@@ -176,7 +176,7 @@ void AskToLearn() {
   for (;;) {
     if (!AskLine("Learn from this boot? (y/end/Enter): ", answer) ||
         answer.length == 0)
-      Fatal("Not learning this boot.", kGuidedNotNow);
+      EndWithLine("Not learning this boot.", kGuidedNotNow);
     if (TextEquals(answer, "y") || TextEquals(answer, "Y")) return;
     if (TextEquals(answer, "end") || TextEquals(answer, "END")) {
       if (!EndLearning()) EndRun(kGuidedFailed);
@@ -197,7 +197,7 @@ bool AskValue(const char* prompt, int length, const char* last) {
       WriteString(last);
       WriteString("]");
     }
-    if (!AskLine(": ", answer)) Fatal("Nothing saved.", kGuidedNotNow);
+    if (!AskLine(": ", answer)) EndWithLine("Nothing saved.", kGuidedNotNow);
     NextTailWord(answer, 0, word);
     if (word.length > 0) return true;
     if (KeptCount > 0) return false;
@@ -329,12 +329,12 @@ void AddGroup(int s) {
 void OfferSections() {
   GuidedSource = &kLearned;
   if (!fsbHeld && FsbValuesKept() >= 2) {
-    StartLearning(0);
+    StartLearning(kLearnFsb);
     AddGroup(0);
     fsbHeld = LearnSection() < kExitNothingAdded;
   }
   if (memoryHeld) return;
-  StartLearning(1);
+  StartLearning(kLearnTimings);
   int apart = 0;  // bit q for a timing whose bits are told apart
   for (int q = 0; q < kTimingQuestions; ++q)
     if (NeededChoice(q) < 0) apart |= 1 << q;
@@ -391,7 +391,7 @@ void RunGuided() {
     static Text path;
     KeptPath(0, path, "END");
     WriteTextOut(path);
-    Fatal(").", kGuidedOver);
+    EndWithLine(").", kGuidedOver);
   }
   if (fsbHeld && memoryHeld)
     EndForBios("Both tables have a section for", ": nothing to learn.", kGuidedOver);

@@ -7,6 +7,7 @@
 #include "../base/cmos_layout.h"
 #include "../base/text.h"
 #include "../tables/fsb_preset.h"
+#include "learn.h"
 
 // The exit codes of the guided step, in the order a batch file tests them
 // (IF ERRORLEVEL n is n or higher).
@@ -26,7 +27,7 @@ struct SetupValues {
 
 // Enough for every value of every setting, one at a time: 9 FSB values
 // and 15 timing values.
-const int kKeptMax = 24;
+const int kKeptMax = kFsbPresets + kLearnDumpsMax;
 // Each dump's setup bytes, from past the clock's status bytes on.
 const int kKeptFirst = kRestoreFirst;
 struct KeptDump {

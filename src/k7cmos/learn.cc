@@ -25,7 +25,7 @@ struct Setting {
   const char* span;  // the bytes a section sets
   Byte first;
   int bytes;
-  int most;  // dumps
+  int mostDumps;
   int (*learn)();
   void (*writeLine)(int n);
 };
@@ -37,7 +37,7 @@ const Setting kSettings[] = {
      kLearnDumpsMax, LearnTemplate, WriteTemplateLine},
 };
 
-const Setting* setting;
+const Setting* learning;  // the setting being learned
 int dataLines;
 DumpRead first, dump;
 // The bits of 0x10-0x7F in which some dump differs from the first.
@@ -47,7 +47,7 @@ Byte section[kOutputHeld];
 int sectionLength;
 
 bool IsLearnedByte(int index) {
-  return index >= setting->first && index < setting->first + setting->bytes;
+  return index >= learning->first && index < learning->first + learning->bytes;
 }
 
 // Reads every dump: all whole, all of one version, which becomes the
@@ -81,7 +81,7 @@ bool WarnOfOtherBytes() {
       continue;
     Byte index = static_cast<Byte>(i);
     WriteWithHex("0x@ differs too: a section sets only ", &index);
-    WriteLine(setting->span);
+    WriteLine(learning->span);
     warned = true;
   }
   return warned;
@@ -95,7 +95,7 @@ void MakeSection() {
   WriteString(BiosVersion);
   WriteLine("] learned by k7cmos /l");
   for (int n = 0; n < dataLines; ++n) {
-    setting->writeLine(n);
+    learning->writeLine(n);
     WriteLineEnd();
   }
   sectionLength = TakeHeldOutput(section);
@@ -146,7 +146,7 @@ void WriteTwoPaths(int one, int other, const char* text) {
 }
 
 void StartLearning(int which) {
-  setting = &kSettings[which];
+  learning = &kSettings[which];
   LearnDumpCount = 0;
   __builtin_memset(changed, 0, sizeof changed);
 }
@@ -154,16 +154,17 @@ void StartLearning(int which) {
 void AddLearnedDump(int n, const Byte* setup, const Byte* against) {
   for (int i = 0; i < kCmosSize - kRestoreFirst; ++i)
     changed[i] |= static_cast<Byte>(setup[i] ^ against[i]);
-  __builtin_memcpy(LearnedBytes[n], setup + (setting->first - kRestoreFirst),
-                   static_cast<unsigned>(setting->bytes));
+  __builtin_memcpy(LearnedBytes[n], setup + (learning->first - kRestoreFirst),
+                   static_cast<unsigned>(learning->bytes));
 }
 
 int LearnSection() {
   bool warned = WarnOfOtherBytes();
-  dataLines = setting->learn();
+  dataLines = learning->learn();
   if (dataLines == 0) return kExitNothingAdded;
   MakeSection();
-  int result = OfferSection(setting == kSettings, section, sectionLength);
+  int result = OfferSection(learning == &kSettings[kLearnFsb], section,
+                            sectionLength);
   return warned && result == kExitDone ? kExitDiffers : result;
 }
 
@@ -179,9 +180,9 @@ void RunLearn() {
        ++LearnDumpCount)
     // Cut short, it could name some other file.
     if (found == kWordTooLong) Fatal("File name too long.", kExitNothingAdded);
-  if (LearnDumpCount < 2 || LearnDumpCount > setting->most) {
+  if (LearnDumpCount < 2 || LearnDumpCount > learning->mostDumps) {
     WriteString("Name 2 to ");
-    WriteDecimal(static_cast<Word>(setting->most));
+    WriteDecimal(static_cast<Word>(learning->mostDumps));
     Fatal(" dumps.", kExitNothingAdded);
   }
   ReadDumps();

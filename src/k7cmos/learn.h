@@ -5,11 +5,22 @@
 
 #include "../base/cmos_layout.h"
 #include "../base/text.h"
+#include "../tables/fsb_preset.h"
 
 // Every value of the four timings, one dump each.
-const int kLearnDumpsMax = 15;
+constexpr int TimingValuesInAll() {
+  int values = 0;
+  for (const TimingQuestion& question : kTimingQuestionList)
+    values += question.choiceCount;
+  return values;
+}
+const int kLearnDumpsMax = TimingValuesInAll();
+static_assert(kFsbPresets <= kLearnDumpsMax, "a dump for each FSB preset");
 
-// The setting's bytes of each dump, from the setting's first index.
+// The setting's bytes of each dump, from the setting's first index: the FSB
+// bytes, or the timing bytes in the first kTimingBytes of a row.
+static_assert(kTimingBytes <= kFsbBytes,
+              "a row sized for the FSB bytes holds the timing bytes too");
 extern Byte LearnedBytes[kLearnDumpsMax][kFsbBytes];
 extern int LearnDumpCount;
 
@@ -27,7 +38,9 @@ const char* DumpPath(int n, Text& path);
 // Dump n's name: its path less the directory and the extension (from the
 // last dot on), into name.
 void DumpName(int n, Text& name);
-// Starts the dumps of the setting to learn (0 the FSB, 1 the timings).
+// Starts the dumps of the setting to learn.
+const int kLearnFsb = 0;
+const int kLearnTimings = 1;
 void StartLearning(int setting);
 // Takes dump n's setup bytes (0x10-0x7F, from setup[0] on) for the
 // setting, and notes the bits in which they differ from those of against.

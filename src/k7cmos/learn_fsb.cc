@@ -9,7 +9,7 @@
 
 namespace {
 
-Byte setting[kFsbBytes];  // the bits that belong to the setting
+Byte settingBits[kFsbBytes];  // the bits that belong to the setting
 
 }  // namespace
 
@@ -18,7 +18,8 @@ int LearnFsbPresets() {
   static Text name;
   for (int n = 0; n < LearnDumpCount; ++n) {
     for (int i = 0; i < kFsbBytes; ++i)
-      setting[i] |= static_cast<Byte>(LearnedBytes[n][i] ^ LearnedBytes[0][i]);
+      settingBits[i] |=
+          static_cast<Byte>(LearnedBytes[n][i] ^ LearnedBytes[0][i]);
     DumpName(n, name);
     const char* wrong = PresetNameProblem(name);
     if (wrong != nullptr) {
@@ -27,7 +28,7 @@ int LearnFsbPresets() {
       learned = false;
     }
   }
-  if ((setting[0] | setting[1] | setting[2]) == 0) {
+  if ((settingBits[0] | settingBits[1] | settingBits[2]) == 0) {
     WriteLine("No bit of " FSB_SPAN " differs between the dumps.");
     return 0;
   }
@@ -49,9 +50,9 @@ void WriteFsbLine(int n) {
   DumpName(n, name);
   WriteTextOut(name);
   // A 0x72 pattern of x alone is left out: a missing one keeps the byte.
-  int patterns = setting[2] != 0 ? 3 : 2;
+  int patterns = settingBits[2] != 0 ? 3 : 2;
   for (int i = 0; i < patterns; ++i) {
     WriteChars(" ", 1);
-    WriteBits(LearnedBytes[n][i], static_cast<Byte>(~setting[i]));
+    WriteBits(LearnedBytes[n][i], static_cast<Byte>(~settingBits[i]));
   }
 }

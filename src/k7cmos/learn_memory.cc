@@ -42,20 +42,34 @@ bool ReadName(int n) {
   return false;
 }
 
-// " add A4": the first value of the question whose code has bit high
-// unlike bit low, or bit high (low -1) unlike the codes' own.
-void WriteAdd(const TimingQuestion& question, int high, int low, Byte code) {
-  for (int c = 0; c < question.choiceCount; ++c) {
-    const TimingChoice& choice = question.choices[c];
-    int other = low < 0 ? code >> high : choice.code >> low;
-    if (((choice.code >> high ^ other) & 1) == 0) continue;
+// "; add A4" for the question's value c, written without its dot, as a
+// line; the line end alone for none (c == choiceCount).
+void WriteAdd(const TimingQuestion& question, int c) {
+  if (c < question.choiceCount) {
     WriteString("; add ");
     WriteChars(&question.letter, 1);
-    for (const char* a = choice.answer; *a != 0; ++a)
+    for (const char* a = question.choices[c].answer; *a != 0; ++a)
       if (*a != '.') WriteChars(a, 1);
-    break;
   }
   WriteLineEnd();
+}
+
+// The first value of the question whose code differs from code in bit.
+int ValueUnlikeInBit(const TimingQuestion& question, int bit, Byte code) {
+  int c = 0;
+  while (c < question.choiceCount &&
+         ((question.choices[c].code ^ code) >> bit & 1) == 0)
+    ++c;
+  return c;
+}
+
+// The first value of the question whose code has bit 1 unlike bit 0.
+int ValueWithBitsUnlike(const TimingQuestion& question) {
+  int c = 0;
+  while (c < question.choiceCount &&
+         ((question.choices[c].code >> 1 ^ question.choices[c].code) & 1) == 0)
+    ++c;
+  return c;
 }
 
 // ": template positions 3 4" and the text after them, as a line.
@@ -106,11 +120,11 @@ bool LearnLetter(int q) {
     case kFieldCodeBitSteady:
       WriteString(": the files' codes never differ in bit ");
       WriteString(digit);
-      WriteAdd(question, field.codeBit, -1, codes[0]);
+      WriteAdd(question, ValueUnlikeInBit(question, field.codeBit, codes[0]));
       break;
     case kFieldCodeBitsTogether:
       WriteString(": the files' codes have bits 1 and 0 alike");
-      WriteAdd(question, 1, 0, 0);
+      WriteAdd(question, ValueWithBitsUnlike(question));
       break;
     case kFieldOtherBits:
       WritePositions(field.others, " change unlike the codes");

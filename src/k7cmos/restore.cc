@@ -59,17 +59,17 @@ void RunRestore(Text& path) {
   if (count == 0) {
     WriteString("CMOS already matches ");
     WriteString(name);
-    Fatal(".", kExitDone);
+    EndWithLine(".", kExitDone);
   }
   WriteString("Write these ");
   WriteDecimal(static_cast<Word>(count));
   if (!AskYes(" bytes? (y/n): "))
-    Fatal("Nothing written. Type y and Enter to write them.", kExitDone);
+    EndWithLine("Nothing written. Type y and Enter to write them.", kExitDone);
   WriteDifferences();
   if (!AllTaken()) EndRun(kExitFailure);
   WriteString("Restored ");
   WriteDecimal(static_cast<Word>(count));
   WriteString(" bytes; CMOS now matches ");
   WriteString(name);
-  Fatal(".", kExitDone);
+  EndWithLine(".", kExitDone);
 }

@@ -2,7 +2,7 @@
 
 #include "../console/console.h"
 
-void LeaveWithoutWriting() { Fatal("Exiting..", kExitDone); }
+void LeaveWithoutWriting() { EndWithLine("Exiting..", kExitDone); }
 
 void ConfirmAndExit(bool kept) {
   if (!kept)

@@ -119,7 +119,7 @@ bool OsReplaceTarget(const char* from);
 // After OsReplaceTarget has failed: true when the target was already
 // removed, so that from is the only copy left. Where the replace is one
 // step (a rename over the target) it is never set.
-inline bool OsReplaceLeftOnlyFrom;
+inline bool OsNewFileIsOnlyCopy;
 // Removes the new file of that name, as OsCreateTempFile gave it.
 void OsRemoveTempFile(const char* name);
 // Opens the held target for reading, as OsOpenRead (after OsReplaceTarget,

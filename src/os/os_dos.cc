@@ -421,7 +421,7 @@ bool OsReplaceTarget(const char* from) {
   }
   bool deleted = Dos(kDosDelete, Address(to)) >= 0;
   if (!deleted && lastError != kErrorFileNotFound) return false;
-  OsReplaceLeftOnlyFrom = deleted;
+  OsNewFileIsOnlyCopy = deleted;
   bool renamed = Int21(kDosRename, Address(from), 0, 0, Address(to), 0) >= 0;
   Dos(kDosResetDisk);
   return renamed;

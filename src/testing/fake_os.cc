@@ -56,7 +56,7 @@ void ResetFakeOs(const std::string& input) {
   fakeOs.input = input;
   openFiles.assign(8, OpenFile());
   openFiles[0].open = true;  // standard input
-  OsReplaceLeftOnlyFrom = false;
+  OsNewFileIsOnlyCopy = false;
   lastError = "";
   tempFilesCreated = 0;
   breaksHeld = false;
@@ -207,7 +207,7 @@ bool OsReplaceTarget(const char* from) {
   if (fakeOs.deleteThenRename) {
     if (!CallSucceeds(std::string("delete ") + to)) return false;
     fakeOs.files.erase(to);
-    OsReplaceLeftOnlyFrom = existed;
+    OsNewFileIsOnlyCopy = existed;
     }
   if (!CallSucceeds(std::string("rename ") + from + " " + to)) return false;
   fakeOs.files[to] = fakeOs.files[from];
