@@ -41,11 +41,15 @@ bool AppendNumber(Text& text, Word n) { return AppendDecimal(text, n); }
 
 bool AppendWideNumber(Text& text, uint64_t n) { return AppendDecimal(text, n); }
 
+char UpperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 int DigitValue(char c, int base) {
   int v = -1;
+  c = UpperCase(c);
   if (c >= '0' && c <= '9') v = c - '0';
   else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
   return v < base ? v : -1;
 }
 

@@ -44,6 +44,9 @@ int NextTailWord(const Text& tail, int at, Text& word);
 // Position (from 0) of the first occurrence of the bytes, or -1.
 int FindInText(const Text& text, const char* bytes, int count);
 bool TextEquals(const Text& text, const char* s);
+// c in upper case when it is a lower-case letter (ASCII only: a DOS name
+// has no other case); any other character as it is.
+char UpperCase(char c);
 // The text NUL-terminated, for operating-system calls.
 const char* CString(Text& text);
 int StringLength(const char* s);

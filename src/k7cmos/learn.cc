@@ -21,7 +21,7 @@ namespace {
 const int kFirstDump = 2;
 
 struct Setting {
-  const char* word;  // after /l, in any case
+  const char* word;  // after /l, in any case; in upper case here
   const char* span;  // the bytes a section sets
   Byte first;
   int bytes;
@@ -31,9 +31,9 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {"fsb", FSB_SPAN, kFsbFirst, kFsbBytes, kFsbPresets,
+    {"FSB", FSB_SPAN, kFsbFirst, kFsbBytes, kFsbPresets,
      LearnFsbPresets, WriteFsbLine},
-    {"mem", TIMING_SPAN, kTimingHigh, kTimingBytes,
+    {"MEM", TIMING_SPAN, kTimingHigh, kTimingBytes,
      kLearnDumpsMax, LearnTemplate, WriteTemplateLine},
 };
 
@@ -101,11 +101,11 @@ void MakeSection() {
   sectionLength = TakeHeldOutput(section);
 }
 
-bool SameInAnyCase(const Text& word, const char* lower) {
+bool SameInAnyCase(const Text& word, const char* upper) {
   int i = 0;
-  for (; i < word.length && lower[i] != 0; ++i)
-    if ((word.chars[i] | 0x20) != lower[i]) return false;
-  return i == word.length && lower[i] == 0;
+  for (; i < word.length && upper[i] != 0; ++i)
+    if (UpperCase(word.chars[i]) != upper[i]) return false;
+  return i == word.length && upper[i] == 0;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool ReadName(int n) {
   DumpName(n, name);
   for (int q = 0; q < kTimingQuestions; ++q) {
     const TimingQuestion& question = kTimingQuestionList[q];
-    if (name.length == 0 || (name.chars[0] & ~0x20) != question.letter) continue;
+    if (name.length == 0 || UpperCase(name.chars[0]) != question.letter) continue;
     for (int c = 0; c < question.choiceCount; ++c) {
       if (!NameIsAnswer(question.choices[c].answer)) continue;
       questionOf[n] = static_cast<Byte>(q);

@@ -45,15 +45,14 @@ void RunProgram() {
     ++count;
   }
   Text &mode = words[0], &path = words[1], &other = words[2];
-  // The mode's letter in lower case (DOS users type /S as often as /s),
-  // or 0 when the first word is no "/x". Setting bit 5 makes a lower-case
-  // letter of an upper-case one and turns no other character into a letter.
+  // The mode's letter in upper case (DOS users type /S as often as /s),
+  // or 0 when the first word is no "/x".
   char letter = mode.length == 2 && mode.chars[0] == '/'
-                    ? static_cast<char>(mode.chars[1] | 0x20)
+                    ? UpperCase(mode.chars[1])
                     : 0;
-  bool save = letter == 's' && count == 2;
-  bool compare = letter == 'c' && (count == 2 || count == 3);
-  bool restore = letter == 'r' && count == 2;
+  bool save = letter == 'S' && count == 2;
+  bool compare = letter == 'C' && (count == 2 || count == 3);
+  bool restore = letter == 'R' && count == 2;
   // Only a file name can be longer than a text (255 characters). Cut
   // short, it could name some other file: it is refused instead.
   if (cut && (save || compare || restore))
@@ -61,15 +60,15 @@ void RunProgram() {
   if (save) RunSave(path);
   if (compare) RunCompare(path, other);
   if (restore) RunRestore(path);
-  if (letter == 't' && count == 1) RunTableCheck();
-  if (letter == 'l' && count == 1) RunGuided();
-  if (letter == 'l' && count > 1) RunLearn();
+  if (letter == 'T' && count == 1) RunTableCheck();
+  if (letter == 'L' && count == 1) RunGuided();
+  if (letter == 'L' && count > 1) RunLearn();
   // Asked for with no words at all or with /?; else the words are no
   // known mode. Where 1 is a result (/c: they differ, /t: warnings, /l:
   // added with a warning), words the mode cannot take give 2, so that a
   // batch file never takes a mistyped line for a result.
   WriteUsage();
   int code = count == 0 || letter == '?' ? kExitDone : kExitFailure;
-  if (letter == 'c' || letter == 't' || letter == 'l') code = kExitUsage;
+  if (letter == 'C' || letter == 'T' || letter == 'L') code = kExitUsage;
   EndRun(code);
 }

@@ -65,6 +65,9 @@ OsFile OsOpenRead(const char* path);
 // (FSBALL.TXT); DOS finds a name in any case. path then holds the name
 // under which the file was opened.
 OsFile OsOpenReadOrUpperCase(Text& path, int nameAt);
+// OsTargetIs for such a file, under its name as path gives it or under
+// the one OsOpenReadOrUpperCase would try next.
+bool OsTargetIsOrUpperCase(Text& path, int nameAt);
 // Reads up to count bytes; 0 at the end of the file, -1 on an error.
 int OsReadFile(OsFile file, Byte* buffer, int count);
 void OsCloseFile(OsFile file);

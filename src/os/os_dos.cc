@@ -253,6 +253,10 @@ OsFile OsOpenReadOrUpperCase(Text& path, int) {
   return OsOpenRead(CString(path));
 }
 
+bool OsTargetIsOrUpperCase(Text& path, int) {
+  return OsTargetIs(CString(path));
+}
+
 int OsReadFile(OsFile file, Byte* buffer, int count) {
   return static_cast<int>(Dos(kDosRead, Address(buffer),
                               static_cast<unsigned>(file),

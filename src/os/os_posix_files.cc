@@ -78,17 +78,31 @@ OsFile OsOpenRead(const char* path) {
   return OpenRegular(AT_FDCWD, path, true);
 }
 
-OsFile OsOpenReadOrUpperCase(Text& path, int nameAt) {
-  OsFile file = OsOpenRead(CString(path));
-  if (file != kNoFile || lastError != ENOENT) return file;
+namespace {
+
+// path with its name (from nameAt on) in upper case.
+Text& NameInUpperCase(const Text& path, int nameAt) {
   static Text upper;
   upper = path;
   for (int i = nameAt; i < upper.length; ++i)
-    if (upper.chars[i] >= 'a' && upper.chars[i] <= 'z')
-      upper.chars[i] = static_cast<char>(upper.chars[i] - 'a' + 'A');
+    upper.chars[i] = UpperCase(upper.chars[i]);
+  return upper;
+}
+
+}  // namespace
+
+OsFile OsOpenReadOrUpperCase(Text& path, int nameAt) {
+  OsFile file = OsOpenRead(CString(path));
+  if (file != kNoFile || lastError != ENOENT) return file;
+  Text& upper = NameInUpperCase(path, nameAt);
   file = OsOpenRead(CString(upper));
   if (file != kNoFile) path = upper;
   return file;
+}
+
+bool OsTargetIsOrUpperCase(Text& path, int nameAt) {
+  return OsTargetIs(CString(path)) ||
+         OsTargetIs(CString(NameInUpperCase(path, nameAt)));
 }
 
 int OsReadFile(OsFile file, Byte* buffer, int count) {

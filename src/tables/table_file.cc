@@ -44,12 +44,12 @@ namespace {
 // however the path is written).
 bool TargetIsBoardTable() {
   static Text table;
-  // Under either name that the tables are opened by: upper case is how a
-  // copy from a DOS disk is named.
-  const char* const names[] = {kFsbTableName, kMemoryTableName, "FSBALL.TXT",
-                               "MEMALL.TXT"};
+  // Under either name that the tables are opened by.
+  const char* const names[] = {kFsbTableName, kMemoryTableName};
   for (const char* name : names)
-    if (TablePath(name, table) && OsTargetIs(CString(table))) return true;
+    if (TablePath(name, table) &&
+        OsTargetIsOrUpperCase(table, ProgramDir.length))
+      return true;
   return false;
 }
 

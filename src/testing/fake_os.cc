@@ -126,6 +126,10 @@ OsFile OsOpenReadOrUpperCase(Text& path, int) {
   return OsOpenRead(CString(path));
 }
 
+bool OsTargetIsOrUpperCase(Text& path, int) {
+  return OsTargetIs(CString(path));
+}
+
 int OsReadFile(OsFile file, Byte* buffer, int count) {
   const std::string& name = openFiles[file].name;
   if (file != kStandardInput && name == fakeOs.faultyFile &&

@@ -28,9 +28,9 @@ MODES = {
     "B": ("K7TUNE.COM", "/b", "BIOS.BIN"),
 }
 
-# The target held against each name of the two tables (FSBALL.TXT and
-# MEMALL.TXT in either case): both true names, then whether it exists.
-TABLE_CHECKS = [(0x60, None), (0x60, None), (0x43, None)] * 4
+# The target held against each of the two tables (DOS names have no case,
+# so each is looked at once): both true names, then whether it exists.
+TABLE_CHECKS = [(0x60, None), (0x60, None), (0x43, None)] * 2
 
 root = None
 calls = {}    # the whole run's INT 21h calls, (AH, BL) each
@@ -122,8 +122,9 @@ class SafeReplaceInDosbox(unittest.TestCase):
                          b"SAVE.TXT is not a CMOS dump. Replace it? (y/n): " +
                          dos_lines("Saved 128 bytes of CMOS to SAVE.TXT."))
         replace = self.replace_calls("S")
-        old, asked = replace[1][1], replace[18][1]
-        new, back = replace[26][1], replace[35][1]
+        at = 5 + len(TABLE_CHECKS)  # the open for the question
+        old, asked = replace[1][1], replace[at + 1][1]
+        new, back = replace[at + 9][1], replace[at + 18][1]
         for handle in (old, asked, new, back):
             self.assertGreater(handle, 4)
         # The old file looked at, its entry found, and held against the
@@ -145,7 +146,7 @@ class SafeReplaceInDosbox(unittest.TestCase):
     def test_image_is_committed_and_flushed_before_the_run_ends(self):
         self.assertEqual(levels["B"], [0])
         replace = self.replace_calls("B")
-        old, new = replace[1][1], replace[20][1]
+        old, new = replace[1][1], replace[5 + len(TABLE_CHECKS) + 3][1]
         self.assertGreater(old, 4)
         self.assertGreater(new, 4)
         self.assertEqual(replace, [
