@@ -8,18 +8,20 @@
 #include "../os/os.h"
 
 // Has write fill a new file beside the target that OsFindTarget holds
-// (false when a write failed, with the system's reason still at hand), then
-// puts it in the target's place; a break meanwhile removes the new file.
-// Just before that the target is looked at once more, and one that is no
-// longer what OsFindTarget found is refused: a check made on the target in
-// between (one of the tables? a question before replacing it) holds for the
-// file replaced. maxSize is the most that write writes, for a disk without
-// room for it to be refused before the new file is made. temp is the new
-// file's name after. Returns null when done, else why not: then the new
-// file is removed, unless the replace had removed the old target before it
-// failed, which leaves the new file as the only copy: it stays,
-// OsNewFileIsOnlyCopy says so, and a break waits until
-// WriteSafeFileFailure has named it.
+// (write returns false when a write failed, with the system's reason still
+// at hand), then puts it in the target's place; a break meanwhile removes
+// the new file. maxSize is the most that write writes, so that a disk
+// without room for it is refused before the new file is made; temp is the
+// new file's name after. Just before the replace the target is looked at
+// once more, so that a check made on it in between (one of the tables? a
+// question before replacing it) holds for the file replaced. Returns:
+// - null: done, the new file is in the target's place;
+// - why not, the new file removed and the target as it was: no room, the
+//   new file not made or not written, a target that may not be written or
+//   is no longer what OsFindTarget found, or a replace that failed;
+// - why not, the new file kept as the only copy: the replace had removed
+//   the old target before it failed. OsNewFileIsOnlyCopy says so, and a
+//   break waits until WriteSafeFileFailure has named the file.
 const char* WriteHeldTarget(Text& temp, int32_t maxSize,
                             bool (*write)(OsFile file));
 // OsFindTarget on target, then WriteHeldTarget: a target that is a
