@@ -109,6 +109,7 @@ class BreakInEveryCallTest(unittest.TestCase):
         levels = dosbox.errorlevels(os.path.join(root, name))
         self.assertEqual(len(levels), 2 * (calls[name] - 1))
         states = []
+        empty = []  # the calls whose break left no text
         for n in range(2, calls[name] + 1):
             out = "OUT%d" % n
             exit_code, counted = levels[2 * (n - 2):2 * (n - 1)]
@@ -118,11 +119,21 @@ class BreakInEveryCallTest(unittest.TestCase):
             # break cut is not made twice.
             text = self.read(name, out + ".TXT")
             self.assertEqual(text, whole[:len(text)], n)
+            if not text:
+                empty.append(n)
             cmos = self.cmos(name, out)
             self.assertTrue(cmos in (old, new), "break in call %d: %s" % (
                 n, " ".join("%02X=%02X" % (i, v) for i, v in sorted(cmos.items())
                             if v != old[i])))
             states.append("new" if cmos == new else "old")
+        # So a run shows nothing only when broken before the program held
+        # any text (its first calls), or in the write that was to put out
+        # the first of it: once some run has shown text, exactly one more
+        # shows none.
+        first_text = next((n for n in range(2, calls[name] + 1)
+                           if n not in empty), None)
+        self.assertIsNotNone(first_text, "no run showed any text")
+        self.assertEqual(len([n for n in empty if n > first_text]), 1, empty)
         # Old up to the answer, new from the first call after the change:
         # both are seen, and no break before the change leaves it made.
         self.assertIn("new", states)
