@@ -143,6 +143,33 @@ def status(kept, lines):
 START = ["FSB: (a section needs 2 values)"] + [
     "%s: (bits not told apart yet)" % name for name in
     ("A RAS Precharge time", "B RAS Active time", "C CAS Latency", "D DRAM Timing")]
+TIMINGS = ("A RAS Precharge time", "B RAS Active time", "C CAS Latency", "D DRAM Timing")
+# Its presets, learned from the dumps at each FSB value, and templates.
+PRESETS = {"83": "83 x1xxxxxx 1xx1xxxx", "95": "95 x0xxxxxx 0xx0xxxx",
+           "110": "110 x0xxxxxx 1xx1xxxx"}
+FILLER = FILLERS.rstrip("\n")
+LEARNED = "[020722] learned by k7cmos /l"
+
+
+def section(*lines):
+    """A section as it stands in a table."""
+    return "".join(line + "\r\n" for line in (LEARNED,) + lines)
+
+
+def fsb_section(*values):
+    return section(*[PRESETS[v] for v in values] + [FILLER] * (9 - len(values)))
+
+
+def timings(*values, held=""):
+    """The status lines of the timings: those held in memall.txt, the
+    others with their values, as yet not told apart."""
+    return ["%s: %s" % (name, "in memall.txt" if name[0] in held else
+                        "%s (bits not told apart yet)" % value)
+            for name, value in zip(TIMINGS, values)]
+
+
+def next_step(change):
+    return "Next: reboot into BIOS setup, change one setting only, %s,\n" % change + NEXT
 
 
 class Session(unittest.TestCase):
@@ -314,12 +341,155 @@ class Session(unittest.TestCase):
         self.assertEqual(os.path.getsize(b.folder + "020722.END"), 0)
         self.expect("y\n", 0, "Learning has ended for BIOS 020722 ({F}020722.END).\n")
 
+    def shipped(self, name):
+        with open(os.path.join(SOURCE, "tables", name), "rb") as f:
+            return f.read().decode("latin-1")
 
-def play(board, rng, fsb_values, timing_values):
+    def first_line(self, name):
+        """The number of the line that a section added to the shipped
+        table starts on."""
+        return self.shipped(name).count("\n") + 1
+
+    def start_with_two_fsb_values(self):
+        b = self.board
+        b.step("y\n83\n2\n4\n2\n3\n")
+        b.setup("FSB", "95")
+        code, out = b.step("y\n95\n\n\n\n\ny\n")
+        self.assertIn("Added to %s.\n" % os.path.join(b.bin, "fsball.txt"), out)
+        self.assertEqual(b.table("fsball.txt"), self.shipped("fsball.txt") +
+                         fsb_section("83", "95"))
+
+    def test_a_section_from_more_fsb_values_replaces_the_old_after_y(self):
+        b = self.board
+        self.start_with_two_fsb_values()
+        first = self.first_line("fsball.txt")
+        lines = "lines %d-%d of " % (first, first + 9)
+        held = status(3, ["FSB: in fsball.txt"] + timings("2", "4", "2", "3")) + QUESTION
+        # The old section's presets (its fillers set nothing), then the new.
+        offer = ("The section for 020722 in fsball.txt, from line %d:\n" % first +
+                 LEARNED + "\n" + PRESETS["83"] + "\n" + PRESETS["95"] + "\n"
+                 "The section learned:\n" + fsb_section("83", "95", "110").replace(
+                     "\r\n", "\n") + "Picking: " + LEARNED + "\n"
+                 "Replace " + lines + "fsball.txt? (y/n): ")
+        ras = next_step("RAS Precharge time to 4")
+        two = b.table("fsball.txt")
+        b.setup("FSB", "110")
+        # n: the table byte for byte; the dump is kept.
+        self.expect("y\n110\n\n\n\n\nn\n", 2, held.replace(": 3\n", ": 2\n") +
+                    asked(5, ["95", "2", "4", "2", "3"]) +
+                    "Kept {F}020722.03: FSB 110 A 2 B 4 C 2 D 3\n" + offer +
+                    "Nothing written.\n" + ras)
+        self.assertEqual(b.table("fsball.txt"), two)
+        # Offered again at the next step; y puts it in the old one's place.
+        same = held + asked(5, ["110", "2", "4", "2", "3"]) + (
+            "{F}020722.03 holds these values already.\n")
+        self.expect("y\n\n\n\n\n\ny\n", 2, same + offer + "Replaced " + lines +
+                    os.path.join(b.bin, "fsball.txt") + ".\n" + ras)
+        self.assertEqual(b.table("fsball.txt"), two.replace(
+            fsb_section("83", "95"), fsb_section("83", "95", "110")))
+        self.assertEqual(b.table("fsball.txt"), self.shipped("fsball.txt") +
+                         fsb_section("83", "95", "110"))
+        # The dumps teach nothing new: nothing offered.
+        self.expect("y\n\n\n\n\n\n", 2, same + ras)
+        b.setup("A", "4")
+        code, out = b.step("y\n\n4\n\n\n\nn\n")
+        self.assertEqual(out.split("Kept ")[1].split("[020722]")[0],
+                         "{F}020722.04: FSB 110 A 4 B 4 C 2 D 3\n"
+                         "Left out, their bits not yet told apart: B C D\n")
+        self.assertNotIn("fsball.txt", out.split("Kept ")[1])
+
+    def test_a_fuller_template_replaces_the_old_after_y(self):
+        b = self.board
+        self.start_with_two_fsb_values()
+        b.setup("A", "4")
+        code, out = b.step("y\n\n4\n\n\n\ny\n")
+        # Both tables serve; the step still names the timing to learn next.
+        self.assertTrue(out.endswith(
+            "Add this section to memall.txt? (y/n): Added to %s.\n"
+            % os.path.join(b.bin, "memall.txt") + next_step("RAS Active time to 5") +
+            "Both tables have a section for BIOS 020722 now: try K7TUNE /i and /m.\n"), out)
+        self.assertEqual(code, 0)
+        memory = self.shipped("memall.txt") + section("xxxxxxxxxAAxxxxx")
+        self.assertEqual(b.table("memall.txt"), memory)
+        # Learning goes on while a timing is left out.
+        b.setup("B", "5")
+        self.expect("y\n\n\n5\n\n\n", 0, status(3, ["FSB: in fsball.txt"] + timings(
+            "4", "4", "2", "3", held="A")) + QUESTION + asked(5, ["95", "4", "4", "2", "3"]) +
+            "Kept {F}020722.04: FSB 95 A 4 B 5 C 2 D 3\n" + next_step("RAS Active time to 7") +
+            "Both tables have a section for BIOS 020722 now: try K7TUNE /i and /m.\n")
+        b.setup("B", "7")
+        first = self.first_line("memall.txt")
+        lines = "lines %d-%d of " % (first, first + 1)
+        offer = ("Left out, their bits not yet told apart: C D\n"
+                 "The section for 020722 in memall.txt, from line %d:\n" % first +
+                 LEARNED + "\nxxxxxxxxxAAxxxxx\nThe section learned:\n" +
+                 LEARNED + "\nxxxxxxxxxAAxBBxx\nPicking: " + LEARNED + "\n"
+                 "line 22: C is missing\nline 22: D is missing\n"
+                 "Replace " + lines + "memall.txt? (y/n): ")
+        end = (next_step("CAS Latency to 2.5") +
+               "Both tables have a section for BIOS 020722 now: try K7TUNE /i and /m.\n")
+        held = status(5, ["FSB: in fsball.txt", "A RAS Precharge time: in memall.txt",
+                          "B RAS Active time: 4 5 7"] + timings(
+                              "4", "4", "2", "3", held="AB")[2:]) + QUESTION
+        self.expect("y\n\n\n7\n\n\nn\n", 0, held.replace(
+            "4 5 7", "4 5 (bits not told apart yet)").replace(": 5\n", ": 4\n", 1) +
+            asked(5, ["95", "4", "5", "2", "3"]) +
+            "Kept {F}020722.05: FSB 95 A 4 B 7 C 2 D 3\n" + offer + "Nothing written.\n" + end)
+        self.assertEqual(b.table("memall.txt"), memory)
+        self.expect("y\n\n\n\n\n\ny\n", 0, held + asked(5, ["95", "4", "7", "2", "3"]) +
+                    "{F}020722.05 holds these values already.\n" + offer + "Replaced " +
+                    lines + os.path.join(b.bin, "memall.txt") + ".\n" + end)
+        self.assertEqual(b.table("memall.txt"), memory.replace(
+            section("xxxxxxxxxAAxxxxx"), section("xxxxxxxxxAAxBBxx")))
+
+    def test_two_sections_for_the_bios_are_refused_naming_both(self):
+        b = self.board
+        self.start_with_two_fsb_values()
+        first = self.first_line("fsball.txt")
+        second = "[020722] typed in by hand"
+        with open(os.path.join(b.bin, "fsball.txt"), "ab") as f:
+            f.write((second + "\r\n" + PRESETS["83"] + "\r\n").encode())
+        table = b.table("fsball.txt")
+        b.setup("FSB", "110")
+        code, out = b.step("y\n110\n\n\n\n\ny\n")
+        self.assertEqual(out.split("Kept ")[1],
+                         "{F}020722.03: FSB 110 A 2 B 4 C 2 D 3\n"
+                         "The section for 020722 in fsball.txt, from line %d:\n" % first +
+                         LEARNED + "\n" + PRESETS["83"] + "\n" + PRESETS["95"] + "\n"
+                         "fsball.txt line %d holds 020722 too: %s\n" % (first + 10, second) +
+                         "Nothing written: k7tune reads only the first section for a BIOS.\n" +
+                         next_step("RAS Precharge time to 4"))
+        self.assertEqual(code, 2)
+        self.assertEqual(b.table("fsball.txt"), table)
+
+    def test_sections_not_learned_here_leave_nothing_to_learn(self):
+        """Both tables with a section for the BIOS and no dump kept for it
+        (shipped, or made by hand): the step ends at once. Once a dump is
+        kept, learning goes on until the owner ends it."""
+        b = self.board
+        for name, line in (("fsball.txt", PRESETS["83"]), ("memall.txt", "xxAAxxxxxxxxxxxx")):
+            with open(os.path.join(b.bin, name), "ab") as f:
+                f.write(("[020722] by hand\r\n%s\r\n" % line).encode())
+        self.expect("y\n", 0, "Both tables have a section for BIOS 020722: nothing to learn.\n")
+        self.assertEqual(b.learned(), [])
+        os.mkdir(b.folder)
+        with open(b.folder + "020722.01", "wb") as f:
+            f.write(b"Setup: FSB 83 A 2 B 4 C 2 D 3\r\n")
+        code, out, _ = b.run("k7cmos", ["/s", b.folder + "dump"], "")
+        self.assertEqual(code, 0, out)
+        with open(b.folder + "020722.01", "ab") as f, open(b.folder + "dump", "rb") as d:
+            f.write(d.read())
+        os.remove(b.folder + "dump")
+        self.expect("\n", 1, status(1, ["FSB: in fsball.txt"] + timings(
+            "2", "4", "2", "3", held="A")) + QUESTION + "Not learning this boot.\n")
+
+
+def play(board, rng, fsb_values, timing_values, take_each=False):
     """An owner who follows the steps: each FSB value in turn, then each
     timing value, one setting changed per boot, answering what setup
-    shows; n to every offer until the last dump, then y. Returns the
-    outputs."""
+    shows; n to every offer until the last dump, then y (take_each: y to
+    every offer, so that each fuller section replaces the one before).
+    Returns the outputs."""
     outs = []
     plan = [("FSB", v) for v in fsb_values] + timing_values
     shown = learn_board.values_of(board.cmos(), board.layout)
@@ -330,7 +500,7 @@ def play(board, rng, fsb_values, timing_values):
         last = k == len(plan) - 1
         answers = ["y", shown["FSB"]] + [shown[c] for c in "ABCD"]
         # What the offers ask: at most two questions; n until the end.
-        answers += ["y" if last else "n"] * 2
+        answers += ["y" if last or take_each else "n"] * 2
         code, out = board.step("\n".join(answers) + "\n")
         outs.append((code, out))
     return outs
@@ -339,11 +509,14 @@ def play(board, rng, fsb_values, timing_values):
 class RandomLayouts(unittest.TestCase):
     def test_learned_tables_write_what_setup_writes(self):
         rng = random.Random(28)
+        self.replaced = 0
         for seed in range(100, 112):
             with self.subTest(seed=seed):
-                self.learn_and_use(rng, seed)
+                self.learn_and_use(rng, seed, take_each=seed % 2 == 1)
+        # The owners who took each section replaced some of them.
+        self.assertGreater(self.replaced, 3)
 
-    def learn_and_use(self, rng, seed):
+    def learn_and_use(self, rng, seed, take_each):
         b = Board(seed)
         try:
             names = b.layout["fsb"]["names"]
@@ -365,13 +538,20 @@ class RandomLayouts(unittest.TestCase):
                 timings += [(letter, v) for v in order[1:take]]
                 timings.append((letter, start[letter]))
                 learned[letter] = order[:take]
-            outs = play(b, rng, fsb, timings)
+            outs = play(b, rng, fsb, timings, take_each)
+            both = False
             for code, out in outs[:-1]:
-                self.assertEqual(code, 2, out)
+                # Learning goes on once both tables serve, until the end.
+                both |= "Both tables have a section" in out
+                self.assertEqual(code, 0 if both else 2, out)
             for _, out in outs:
                 check_screens(self, out.replace("{F}", "A:\\LEARN\\"))
             for table in ("fsball.txt", "memall.txt"):
-                self.assertIn("Added to %s.\n" % os.path.join(b.bin, table), outs[-1][1])
+                if not take_each:
+                    self.assertIn("Added to %s.\n" % os.path.join(b.bin, table),
+                                  outs[-1][1])
+                self.assertEqual(b.table(table).count("[020722]"), 1)
+            self.replaced += sum(out.count("Replaced lines") for _, out in outs)
             self.assertEqual(outs[-1][0], 0, outs[-1][1])
             self.assertTrue(outs[-1][1].endswith(
                 "Both tables have a section for BIOS 020722 now: try K7TUNE /i and /m.\n"))

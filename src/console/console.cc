@@ -9,6 +9,7 @@ namespace {
 
 Byte held[kOutputHeld];
 int heldCount;
+bool dropping;
 
 // Answers are short; a block of input is a few lines at most.
 Byte inputBlock[512];
@@ -73,7 +74,10 @@ int TakeHeldOutput(Byte* out) {
   return count;
 }
 
+void DropOutput(bool drop) { dropping = drop; }
+
 void WriteChars(const char* chars, int count) {
+  if (dropping) return;
   for (int i = 0; i < count; ++i) {
     if (heldCount == kOutputHeld) FlushOutput();
     held[heldCount++] = static_cast<Byte>(chars[i]);

@@ -31,6 +31,8 @@ void WriteDecimal(Word n);
 void WritePathLine(const char* path, const char* reason);
 // Passes held output on to standard output.
 void FlushOutput();
+// While set, output is dropped: for a pass made for its result alone.
+void DropOutput(bool drop);
 
 // Output is held up to this many bytes before it is passed on.
 const int kOutputHeld = 1024;

@@ -2,7 +2,10 @@
 // has been kept for the running BIOS, asks what BIOS setup shows now, keeps
 // a dump of CMOS with those values and says which setting to change next.
 // A setting is learned from the dumps in which it alone differs, so that a
-// bit that two settings changed together is given to neither.
+// bit that two settings changed together is given to neither. Learning goes
+// on while a table lacks its section or the dumps teach a section other
+// than the one it holds, which is then offered in its place; only the
+// owner's end stops it for good.
 #include "../base/cmos_layout.h"
 #include "../console/console.h"
 #include "../console/program_dir.h"
@@ -18,20 +21,45 @@
 
 namespace {
 
-bool fsbHeld, memoryHeld;  // the table has a section for this BIOS
+// Bit s for a setting that its table sets for this BIOS (0 the FSB, then
+// the timings whose letters memall.txt's template holds).
+int heldSettings;
+bool memoryHeld;  // memall.txt has a section for this BIOS
+
+bool TableSets(int s) { return (heldSettings >> s & 1) != 0; }
 SetupValues values;
 Text answer, word;
 
-// The table has a header for BiosVersion that k7tune would pick; a table
-// that is missing has none.
-bool HoldsSection(const char* name) {
+// What a table holds for BiosVersion: no section (a table that is missing
+// has none), a section, or one whose data lines are those given.
+enum Held { kNoSection, kSection, kSameSection };
+
+// Reads the section the table holds for BiosVersion, the header k7tune
+// would pick and the data lines it reads after it, the last of them left
+// in Line, and compares them with lines (length bytes, each line ended by
+// CR LF).
+Held ReadHeld(const char* name, int dataLines, const Byte* lines = nullptr,
+              int length = 0) {
   static Text path;
-  if (!TablePath(name, path)) return false;
+  if (!TablePath(name, path)) return kNoSection;
   OsFile file = OsOpenReadOrUpperCase(path, ProgramDir.length);
-  if (file == kNoFile) return false;
+  if (file == kNoFile) return kNoSection;
   OsCloseFile(file);
   TableLineNumber = 0;
-  bool held = TryOpenBoardTable(name) && SearchBiosSection();
+  Held held = kNoSection;
+  if (TryOpenBoardTable(name) && SearchBiosSection()) {
+    bool same = true;
+    int at = 0;
+    for (int n = 0; n < dataLines && !TableAtEnd(); ++n) {
+      ReadTableLine();
+      int end = at + Line.length;
+      same &= end < length && lines[end] == kCr &&
+              __builtin_memcmp(lines + at, Line.chars,
+                               static_cast<unsigned>(Line.length)) == 0;
+      at = end + 2;
+    }
+    held = same && at == length ? kSameSection : kSection;
+  }
   CloseBoardTable();
   return held;
 }
@@ -138,7 +166,7 @@ void WriteStatus() {
       WriteTimingName(q);
     }
     WriteString(":");
-    if (s == 0 ? fsbHeld : memoryHeld) {
+    if (TableSets(s)) {
       WriteString(" in ");
       WriteLine(s == 0 ? kFsbTableName : kMemoryTableName);
       continue;
@@ -323,46 +351,64 @@ void AddGroup(int s) {
   }
 }
 
-// Offers what the dumps can teach of each table that has no section yet:
-// the FSB presets from two FSB values on, the template from one timing
-// whose bits are told apart on, the others left out and named.
+// The dumps added teach the very section that the table holds: nothing new
+// to offer.
+bool TeachesHeld(const char* table, int dataLines) {
+  const Byte* lines;
+  int length = LearnQuietly(lines);
+  return length > 0 && ReadHeld(table, dataLines, lines, length) == kSameSection;
+}
+
+// Offers what the dumps can teach of each table, where it has no section
+// yet or the dumps teach another than the one it holds (the new one then
+// takes the old one's place): the FSB presets from two FSB values on, the
+// template from one timing whose bits are told apart on, the others left
+// out and named.
 void OfferSections() {
   GuidedSource = &kLearned;
-  if (!fsbHeld && FsbValuesKept() >= 2) {
+  if (FsbValuesKept() >= 2) {
     StartLearning(kLearnFsb);
     AddGroup(0);
-    fsbHeld = LearnSection() < kExitNothingAdded;
+    if (!TeachesHeld(kFsbTableName, kFsbPresets) && LearnSection() < kExitNothingAdded)
+      heldSettings |= 1;
   }
-  if (memoryHeld) return;
   StartLearning(kLearnTimings);
   int apart = 0;  // bit q for a timing whose bits are told apart
   for (int q = 0; q < kTimingQuestions; ++q)
     if (NeededChoice(q) < 0) apart |= 1 << q;
   if (apart == 0) return;
+  for (int q = 0; q < kTimingQuestions; ++q)
+    if (apart >> q & 1) AddGroup(q + 1);
+  if (TeachesHeld(kMemoryTableName, 1)) return;
   bool named = false;
   for (int q = 0; q < kTimingQuestions; ++q) {
-    if (apart >> q & 1) {
-      AddGroup(q + 1);
-      continue;
-    }
+    if (apart >> q & 1) continue;
     WriteString(named ? " " : "Left out, their bits not yet told apart: ");
     WriteChars(&kTimingQuestionList[q].letter, 1);
     named = true;
   }
   if (named) WriteLineEnd();
-  memoryHeld = LearnSection() < kExitNothingAdded;
+  if (LearnSection() >= kExitNothingAdded) return;
+  memoryHeld = true;
+  heldSettings = (heldSettings & 1) | apart << 1;
+}
+
+// A timing that the template leaves out and whose bits are not told apart
+// yet; kTimingQuestions when there is none.
+int NeededTiming() {
+  int q = 0;
+  while (q < kTimingQuestions && (TableSets(q + 1) || NeededChoice(q) < 0)) ++q;
+  return q;
 }
 
 // Reboot into setup, change one setting (one still needed named), save,
 // boot again; and which values not to try.
 void WriteNextStep() {
   WriteString("Next: reboot into BIOS setup, change one setting only");
-  int q = 0;
-  if (!fsbHeld && FsbValuesKept() < 2) {
+  if (!TableSets(0) && FsbValuesKept() < 2) {
     WriteString(", the FSB");
-  } else if (!memoryHeld) {
-    for (; q < kTimingQuestions && NeededChoice(q) < 0; ++q) {
-    }
+  } else {
+    int q = NeededTiming();
     if (q < kTimingQuestions) {
       WriteString(", ");
       WriteTimingName(q);
@@ -381,8 +427,11 @@ void WriteNextStep() {
 void RunGuided() {
   StartBoardVersion(kGuidedFailed);
   FindProgramDir();
-  fsbHeld = HoldsSection(kFsbTableName);
-  memoryHeld = HoldsSection(kMemoryTableName);
+  if (ReadHeld(kFsbTableName, 0) != kNoSection) heldSettings = 1;
+  memoryHeld = ReadHeld(kMemoryTableName, 1) != kNoSection;
+  // The timings whose fields the template sets.
+  for (int q = 0; memoryHeld && q < kTimingQuestions; ++q)
+    if (FindInText(Line, &kTimingQuestionList[q].letter, 1) >= 0) heldSettings |= 2 << q;
   if (!ReadKeptDumps()) EndRun(kGuidedFailed);
   if (LearningEnded()) {
     WriteString("Learning has ended for BIOS ");
@@ -393,7 +442,9 @@ void RunGuided() {
     WriteTextOut(path);
     EndWithLine(").", kGuidedOver);
   }
-  if (fsbHeld && memoryHeld)
+  // Sections that came with the tables, or were made by hand: nothing was
+  // learned here, and there is nothing to learn.
+  if (TableSets(0) && memoryHeld && KeptCount == 0)
     EndForBios("Both tables have a section for", ": nothing to learn.", kGuidedOver);
   WriteStatus();
   AskToLearn();
@@ -423,9 +474,12 @@ void RunGuided() {
       WriteLine("More than one setting changed since the last dump: change one at a time.");
   }
   OfferSections();
-  if (fsbHeld && memoryHeld)
+  if (TableSets(0) && memoryHeld) {
+    // The tables serve now; a timing left out can still be learned.
+    if (NeededTiming() < kTimingQuestions) WriteNextStep();
     EndForBios("Both tables have a section for", " now: try K7TUNE /i and /m.",
                kGuidedOver);
+  }
   WriteNextStep();
   EndRun(kGuidedGoesOn);
 }

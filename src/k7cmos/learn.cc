@@ -168,6 +168,19 @@ int LearnSection() {
   return warned && result == kExitDone ? kExitDiffers : result;
 }
 
+int LearnQuietly(const Byte*& lines) {
+  DropOutput(true);
+  dataLines = learning->learn();
+  DropOutput(false);
+  if (dataLines == 0) return 0;
+  MakeSection();
+  int header = 0;
+  while (section[header++] != kLf) {
+  }
+  lines = section + header;
+  return sectionLength - header;
+}
+
 void RunLearn() {
   static Text word;
   OsCommandWord(1, word);

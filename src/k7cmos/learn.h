@@ -49,6 +49,10 @@ void AddLearnedDump(int n, const Byte* setup, const Byte* against);
 // and offers it for its table (OfferSection): k7cmos /l's exit code, 0 when
 // written, 1 when written with a warning, 2 when nothing was written.
 int LearnSection();
+// Learns the section as LearnSection does, but without a word, and offers
+// nothing: its data lines, each ended by CR LF, from lines on; returns
+// their length, 0 when the dumps teach no section.
+int LearnQuietly(const Byte*& lines);
 // "PATH and PATH" of dumps one and other, then the text, as a line.
 void WriteTwoPaths(int one, int other, const char* text);
 

@@ -196,6 +196,9 @@ bool FindPlace(const char* name, int dataLines) {
         ReadTableLine();
         if (readFailed) break;
       }
+      // The guided step's screen has room for the old presets, not for
+      // the fillers after them, which set nothing.
+      if (GuidedSource != nullptr && TextEquals(Line, kFillerPresetLine)) continue;
       WriteTextOut(Line);
       WriteLineEnd();
     }
