@@ -1194,15 +1194,17 @@ def values_asked(values, last=None):
 FSB_NAMES = LAYOUT["fsb"]["names"]
 FIRST_VALUES = {"FSB": FSB_NAMES[0], "A": "2", "B": "6", "C": "2.5", "D": "1"}
 SECOND_VALUES = dict(FIRST_VALUES, FSB=FSB_NAMES[1])
+# A third FSB value: a fuller section, in place of the one from two.
+MORE_VALUES = dict(FIRST_VALUES, FSB=FSB_NAMES[2])
 # A 2 (code 1, binary 01) and A 4 (code 2, 10): each bit differs, so the
 # two bits are told apart at once.
-THIRD_VALUES = dict(SECOND_VALUES, A="4")
+THIRD_VALUES = dict(MORE_VALUES, A="4")
 
 
 def learning_boots():
     work = os.path.join(root, "learning")
     images = {}
-    for name in ("FIRST", "ENTER", "RO", "SECOND", "THIRD", "TUNE"):
+    for name in ("FIRST", "ENTER", "RO", "SECOND", "MORE", "THIRD", "TUNE"):
         os.makedirs(os.path.join(work, name))
         images[name] = os.path.join(work, name, "F.IMG")
     if not os.path.isfile(built_floppy()):
@@ -1221,15 +1223,20 @@ def learning_boots():
                                  ("Add this section to fsball.txt? (y/n): ", "y")])]
         for done in boots:
             done.result()
-    shutil.copyfile(images["SECOND"], images["THIRD"])
+    shutil.copyfile(images["SECOND"], images["MORE"])
+    learning_boot("MORE", images["MORE"], MORE_VALUES,
+                  values_asked(MORE_VALUES, SECOND_VALUES) + [
+                      ("Replace lines 2-11 of fsball.txt? (y/n): ", "y")])
+    shutil.copyfile(images["MORE"], images["THIRD"])
     learning_boot("THIRD", images["THIRD"], THIRD_VALUES,
-                  values_asked(THIRD_VALUES, SECOND_VALUES) + [
+                  values_asked(THIRD_VALUES, MORE_VALUES) + [
                       ("Add this section to memall.txt? (y/n): ", "y")])
-    # Preset 1 (the first FSB) on a board at the second; RAS precharge 3,
-    # a value never dumped, and the other timings answered otherwise than
-    # they stand.
+    # Learning goes on: Enter at its question. Then preset 1 (the first
+    # FSB) on a board at the third; RAS precharge 3, a value never dumped,
+    # and the other timings answered otherwise than they stand.
     shutil.copyfile(images["THIRD"], images["TUNE"])
     learning_boot("TUNE", images["TUNE"], THIRD_VALUES, [
+        (LEARN_QUESTION, ""),
         (freedos.PROMPT, "K7TUNE /i"), ("Set FSB(0=none): ", "1"),
         ("Press [Enter] to continue or [ctrl]+[alt]+[del] to reboot", ""),
         (freedos.PROMPT, "K7TUNE /m"), ("RAS Precharge time(2, 3, 4): ", "3"),
@@ -1448,8 +1455,33 @@ class GuidedLearningOnTheFloppy(unittest.TestCase):
         _, screen, back = learning["THIRD"]
         done = "Both tables have a section for BIOS 990623 now: try K7TUNE /i and /m."
         self.assertEqual(until_prompt(screen, done), [done] + self.help)
-        self.assertEqual(self.learned(back), ["990623.01", "990623.02", "990623.03"])
+        self.assertEqual(self.learned(back),
+                         ["990623.01", "990623.02", "990623.03", "990623.04"])
         self.assertEqual(read(back, "FSBALL.TXT"), read(learning["TUNE"][2], "FSBALL.TXT"))
+
+    def test_a_third_fsb_value_replaces_the_section_after_y(self):
+        status, screen, back = learning["MORE"]
+        self.assertEqual(status, 1, screen)
+        old = read(learning["SECOND"][2], "FSBALL.TXT")[len(NO_SECTION_TABLE):]
+        old = old.decode().split("\r\n")
+        # The old section's presets, not its fillers, then the new section.
+        start = "The section for 990623 in fsball.txt, from line 2:"
+        shown = until_prompt(screen, start)
+        self.assertEqual(shown[:4], [start] + old[:3])
+        self.assertEqual(shown[4], "The section learned:")
+        new = shown[5:15]
+        self.assertEqual([line.split()[0] for line in new[1:4]], FSB_NAMES[:3])
+        self.assertEqual(shown[15:], [
+            "Picking: [990623] learned by k7cmos /l",
+            "Replace lines 2-11 of fsball.txt? (y/n): y",
+            "Replaced lines 2-11 of A:\\fsball.txt.",
+            "Next: reboot into BIOS setup, change one setting only, RAS Precharge time to 4,",
+            "save, and boot again for the next step. Set only values that the board runs:",
+            "one that does not boot cannot be learned; then clear CMOS with the board's",
+            "jumper, and put the first backup back with K7CMOS /r.", "A:\\>"])
+        # The rest of the table byte for byte.
+        self.assertEqual(read(back, "FSBALL.TXT"),
+                         NO_SECTION_TABLE + dos_lines(*new))
 
     def test_k7tune_then_writes_what_setup_would(self):
         status, screen, back = learning["TUNE"]
