@@ -32,12 +32,11 @@ set(K7TUNE_DOS_FLAGS
 # Each program's ceiling, in bytes on disk: the DOS build's tests fail past
 # it (tests/dos) and bench/run prints it beside the size.
 set(K7TUNE_DOS_CEILING_K7TUNE.COM 6144 CACHE INTERNAL "")
-# K7CMOS.COM's was 12,288: the guided learning of k7cmos /l (its dialogue,
-# its folder of dumps, and the learners run on those dumps) took it from
-# 10,390 bytes to 14,400, and this round's other changes have some 500
-# more to come; rounded up to a multiple of 512. The question of k7cmos /s
-# before it replaces a file, and the second look at the file just before
-# the rename, took it from 15,252 to 15,502: 15,872.
+# K7CMOS.COM's: 12,288 bytes could not hold the guided learning of
+# k7cmos /l in plain code (its dialogue, its folder of dumps, the learners
+# run on those dumps, the replace of a section learned further), nor the
+# question of /s before it replaces a file: 15,863 bytes, rounded up to a
+# multiple of 512.
 set(K7TUNE_DOS_CEILING_K7CMOS.COM 15872 CACHE INTERNAL "")
 
 # Optimisations that made the programs larger under -m16, turned off group
