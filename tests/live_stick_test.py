@@ -25,6 +25,8 @@ import subprocess
 import sys
 import unittest
 
+from readme_blocks import readme_steps
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = 77
 STICK = "/media/user/USB DISK"
@@ -46,18 +48,6 @@ k7tune for ECS K7S5A boards. What to type:
   save the firmware on the stick:           cd "{k7}" && sudo /tmp/k7/k7tune /b
 Reboot after a change, and run this again after each boot.
 """.format(k7=K7)
-
-
-def readme_steps():
-    """The README's block for a live system: its assignments, and its
-    commands with their comments."""
-    with open(os.path.join(SOURCE, "README.md")) as f:
-        text = f.read()
-    found = re.search(r'\n    stick="/media/user/USB DISK".*?\n(?=\n)', text,
-                      re.S)
-    lines = [line[4:] for line in found.group(0).strip("\n").split("\n")]
-    assignments = [line for line in lines if re.match(r"\w+=", line)]
-    return assignments, [line for line in lines if line not in assignments]
 
 
 def run(command, stdin=b"", board=BOARD, assignments=()):

@@ -36,7 +36,7 @@ import tempfile
 SOURCE = os.path.abspath(sys.argv[1])
 DOS = "--dos" in sys.argv[2:]
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
-import live_stick_test  # noqa: E402
+from readme_blocks import readme_steps  # noqa: E402
 
 # Commands that write a device or load a module, and the test run itself.
 NOT_RUN = [
@@ -217,7 +217,7 @@ def main():
         readme = f.read()
     with open(os.path.join(SOURCE, "check")) as f:
         check_lines = [line.strip() for line in f]
-    assignments, live = live_stick_test.readme_steps()
+    assignments, live = readme_steps()
     live_block = {c.split("  #")[0].strip() for c in assignments + live}
     check = Check()
     demo, dos, elsewhere = [], [], []
