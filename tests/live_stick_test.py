@@ -35,6 +35,7 @@ RAM = "/tmp/k7"
 BOARD = "/tmp/board"
 FAKES = "/tmp/fakes"
 CALLS = "/tmp/fakes/calls"
+HELD = "/mnt"  # the /tmp outside, once fresh() has hidden it
 PROGRAMS = {}  # k7tune, k7cmos: their paths
 BESIDE = []  # the folder of their tables and start.sh
 # What start.sh shows after its backup line.
@@ -63,6 +64,13 @@ def run(command, stdin=b"", board=BOARD, assignments=()):
                           input=stdin, capture_output=True, env=env, cwd="/tmp")
 
 
+def in_sight(path):
+    """Where a path under the /tmp that fresh() hides is still seen."""
+    if path == "/tmp" or path.startswith("/tmp/"):
+        return HELD + path[len("/tmp"):]
+    return path
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -83,7 +91,16 @@ def twin(program, args, stdin=b"", board=None):
 
 def fresh():
     """An empty /tmp and /media, a stick with the programs, the tables and
-    start.sh, the demo board, and the stand-ins for sudo and modprobe."""
+    start.sh, the demo board, and the stand-ins for sudo and modprobe. The
+    tree and the build may lie under the /tmp hidden here (a clone there):
+    that /tmp stays in sight at HELD, and their paths are taken from it."""
+    global SOURCE
+    os.makedirs(HELD, exist_ok=True)
+    subprocess.run(["mount", "--bind", "/tmp", HELD], check=True)
+    SOURCE = in_sight(SOURCE)
+    for name, path in PROGRAMS.items():
+        PROGRAMS[name] = in_sight(path)
+    BESIDE[0] = in_sight(BESIDE[0])
     for path in ("/tmp", "/media"):
         subprocess.run(["mount", "-t", "tmpfs", "none", path], check=True)
     os.makedirs(STICK)
@@ -106,8 +123,8 @@ class LiveStick(unittest.TestCase):
     def setUp(self):
         # Each test in a mount namespace of its own (see main): /tmp and
         # /media are new here.
-        fresh()
         self.assignments, self.commands = readme_steps()
+        fresh()
 
     def tearDown(self):
         self.assertFalse(os.path.exists(CALLS), "sudo or modprobe was run")
